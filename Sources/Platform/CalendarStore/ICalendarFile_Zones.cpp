@@ -52,20 +52,6 @@ NamedZone namedZone(const QString& name)
     return *found;
 }
 
-// The VTIMEZONE of that TZID in the calendar the property belongs to.
-icalcomponent* zoneDefinitionFor(icalproperty* property, const QString& tzid)
-{
-    icalcomponent* component = property ? icalproperty_get_parent(property) : nullptr;
-    icalcomponent* calendar = component ? icalcomponent_get_parent(component) : nullptr;
-    if (!calendar) return nullptr;
-    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
-         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-        icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
-        if (id && text(icalproperty_get_tzid(id)) == tzid) return c;
-    }
-    return nullptr;
-}
-
 // Zone rules as zones have them: a few observances that change yearly at
 // most. Anything else (an hourly change, thousands of observances) would
 // have libical build an endless table of changes.
@@ -83,6 +69,57 @@ bool usableZoneDefinition(icalcomponent* definition)
             if (icalproperty_get_rrule(p).freq != ICAL_YEARLY_RECURRENCE) return false;
     }
     return observances > 0;
+}
+
+// Whether the definition gives a zone: the zone its X-LIC-LOCATION names,
+// or rules of its own that can be read.
+bool readableZoneDefinition(icalcomponent* definition)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(definition, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(definition, ICAL_X_PROPERTY))
+        if (qstrcmp(icalproperty_get_x_name(p), "X-LIC-LOCATION") == 0
+            && namedZone(text(icalproperty_get_x(p)).trimmed()).zone.isValid())
+            return true;
+    return usableZoneDefinition(definition);
+}
+
+QByteArray definitionText(icalcomponent* definition)
+{
+    char* written = icalcomponent_as_ical_string_r(definition);
+    QByteArray bytes(written ? written : "");
+    icalmemory_free_buffer(written);
+    return bytes;
+}
+
+// The VTIMEZONE of that TZID in the calendar the property belongs to. A
+// file may define one name twice (calendars pasted together, a broken
+// copy). The one read is one that gives a zone, and among several that do,
+// the same one whatever their order: libical writes a calendar's zone
+// definitions in the reverse of the order it read them, so a choice by
+// order would read the file's times in another zone after each save.
+icalcomponent* zoneDefinitionFor(icalproperty* property, const QString& tzid)
+{
+    icalcomponent* component = property ? icalproperty_get_parent(property) : nullptr;
+    icalcomponent* calendar = component ? icalcomponent_get_parent(component) : nullptr;
+    if (!calendar) return nullptr;
+    QList<icalcomponent*> definitions;
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        if (id && text(icalproperty_get_tzid(id)) == tzid) definitions << c;
+    }
+    if (definitions.size() <= 1) return definitions.value(0);
+    icalcomponent* chosen = nullptr;
+    QByteArray chosenText;
+    for (icalcomponent* c : definitions) {
+        if (!readableZoneDefinition(c)) continue;
+        const QByteArray written = definitionText(c);
+        if (!chosen || written < chosenText) {
+            chosen = c;
+            chosenText = written;
+        }
+    }
+    return chosen ? chosen : definitions.first();
 }
 
 }  // namespace
