@@ -218,7 +218,7 @@ TEST_F(ForeignComponentsTest, ABrokenFileReadsAsTheSameSeriesAfterAnEdit)
     const QString folder = makeCalendarFolder(QStringLiteral("TEAM"), QStringLiteral("Team"));
     for (const char* name :
          {"broken-nested-events.ics", "broken-nul-lines.ics", "broken-zone-definition.ics", "broken-escape-in-uid.ics",
-          "broken-uid-twice.ics", "broken-uid-without-colon.ics", "broken-zone-cut-by-carriage-return.ics"}) {
+          "broken-uid-twice.ics", "broken-uid-without-colon.ics", "broken-zone-cut-by-carriage-return.ics", "broken-zone-named-twice.ics"}) {
         SCOPED_TRACE(name);
         const QString path = folder + QStringLiteral("/Events/broken.ics");
         writeBytes(path, fixture(QString::fromLatin1(name)));

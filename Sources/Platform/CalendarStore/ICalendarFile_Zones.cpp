@@ -91,7 +91,20 @@ QByteArray definitionText(icalcomponent* definition)
     return bytes;
 }
 
-// The VTIMEZONE of that TZID in the calendar the property belongs to. A
+// A definition's name without its control characters (but the tab). libical
+// writes some of them (a backspace, a form feed) without them, and a save
+// puts back the file's own spelling of a line that libical writes alike in
+// whichever definition comes first: a name must read the same in both.
+QString withoutControls(const QString& name)
+{
+    QString clean;
+    for (QChar c : name)
+        if ((c.unicode() >= 0x20 && c.unicode() != 0x7f) || c == QLatin1Char('\t')) clean += c;
+    return clean;
+}
+
+// The VTIMEZONE of that TZID in the calendar the property belongs to,
+// under that name or under it with control characters. A
 // file may define one name twice (calendars pasted together, a broken
 // copy). The one read is one that gives a zone, and among several that do,
 // the same one whatever their order: libical writes a calendar's zone
@@ -106,7 +119,9 @@ icalcomponent* zoneDefinitionFor(icalproperty* property, const QString& tzid)
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
         icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
-        if (id && text(icalproperty_get_tzid(id)) == tzid) definitions << c;
+        if (!id) continue;
+        const QString name = text(icalproperty_get_tzid(id));
+        if (name == tzid || (!usableUid(name) && withoutControls(name) == tzid)) definitions << c;
     }
     if (definitions.size() <= 1) return definitions.value(0);
     icalcomponent* chosen = nullptr;
