@@ -522,13 +522,16 @@ bool reportStartupFailure(const StartupFailure& failure, bool offerPutBack)
 
 // How long the start waits for another program's lock before it says so.
 constexpr std::chrono::milliseconds startWaitToldAfter{1000};
+// After "Keep Waiting" the start shows nothing (no window, no tray icon yet),
+// so a wait that goes on is told again: otherwise only a kill could end it.
+constexpr std::chrono::seconds startWaitToldAgainAfter{15};
 
 // Asked while the start waits for another program holding the database:
 // without it the person saw nothing at all (no window, no tray icon) for as
 // long as that program held the file, a start that seemed not to happen.
 // The alert goes by itself once no other process holds the file, and the
 // start goes on. False when the person quits; `keepWaiting` is set when
-// they chose to wait without being asked again.
+// they chose to wait, and not be asked again for a while.
 bool tellStartWaitsForLock(const QString& databasePath, bool& keepWaiting)
 {
     qInfo("Zoravel waits for another program holding %s", qUtf8Printable(databasePath));
@@ -600,9 +603,12 @@ bool CoreData::init()
     // indexer) only delays the start: a lock is no reason to refuse it. A
     // wait of more than a moment is told, and the person may quit.
     bool keepWaiting = false, quit = false;
+    std::chrono::steady_clock::time_point keptWaitingAt;
     const RecordStore::WaitWithoutLimit startWaitsForLocks(startWaitToldAfter, [&] {
-        if (keepWaiting || !MainQueue::isMainThread()) return true;
+        if (!MainQueue::isMainThread()) return true;
+        if (keepWaiting && std::chrono::steady_clock::now() - keptWaitingAt < startWaitToldAgainAfter) return true;
         quit = !tellStartWaitsForLock(databasePath(), keepWaiting);
+        keptWaitingAt = std::chrono::steady_clock::now();
         return !quit;
     });
     // What the start did before the person quit is let go: its statements

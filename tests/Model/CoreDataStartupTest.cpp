@@ -414,12 +414,16 @@ TEST_F(CoreDataStartupTest, AStartWaitsForAnotherProcessesLockAsLongAsItTakes)
         // it ended by itself, the holder having let go); none when the holder
         // lets go before the start says anything.
         std::optional<int> answer = std::nullopt;
+        // "Keep Waiting" first: the wait goes on and is told again later.
+        bool keptWaitingFirst = false;
     };
     const Holder holders[] = {
         {"a reader", "BEGIN; SELECT count(*) FROM Tasks"},
         {"a writer", "BEGIN EXCLUSIVE"},
         {"a writer held until told, letting go meanwhile", "BEGIN EXCLUSIVE", AlertResponse::stopped},
         {"a writer held until told, and the person quits", "BEGIN EXCLUSIVE", quit},
+        {"a writer held after the person keeps waiting, told again, and the person quits", "BEGIN EXCLUSIVE", quit,
+         true},
     };
     start();
     for (const Holder& holder : holders) {
@@ -436,7 +440,7 @@ TEST_F(CoreDataStartupTest, AStartWaitsForAnotherProcessesLockAsLongAsItTakes)
         ScriptedAlertPresenter alerts;
         // Held until told, it still lets go in the end: a start that never
         // tells would otherwise wait for ever.
-        const qint64 holdMs = (holder.answer ? 100 : 6) * RecordStore::busyTimeout().count();
+        const qint64 holdMs = (holder.answer ? 100 : 6) * RecordStore::busyTimeout().count() + (holder.keptWaitingFirst ? 30000 : 0);
         std::atomic<bool> startEnded = false;
         std::thread lettingGo([&] {
             QElapsedTimer held;
@@ -445,6 +449,7 @@ TEST_F(CoreDataStartupTest, AStartWaitsForAnotherProcessesLockAsLongAsItTakes)
             letGo();
         });
         if (holder.answer) {
+            if (holder.keptWaitingFirst) alerts.script(AlertResponse{AlertResponse::firstButton});
             alerts.script(AlertResponse{*holder.answer});
             if (*holder.answer != quit) alerts.setWhileRunning(letGo);
         }
@@ -454,7 +459,7 @@ TEST_F(CoreDataStartupTest, AStartWaitsForAnotherProcessesLockAsLongAsItTakes)
         startEnded = true;
         lettingGo.join();
         sqlite3_close(other);
-        EXPECT_EQ(alerts.requests().size(), holder.answer ? 1 : 0);
+        EXPECT_EQ(alerts.requests().size(), holder.answer ? (holder.keptWaitingFirst ? 2 : 1) : 0);
         if (holder.answer && !alerts.requests().isEmpty()) {
             EXPECT_EQ(alerts.requests().front().messageText, TextTable::localizedString(QStringLiteral("startWaitsForLockText")));
         }
