@@ -175,7 +175,9 @@ icalcomponent* masterOfEvents(const QList<icalcomponent*>& events);
 // (FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30, or a BYDAY with an ordinal, which
 // libical never matches at that frequency): libical's search for the next
 // occurrence may walk hour by hour up to its last year, for seconds or
-// minutes. Such a rule is not stepped through; its start stands alone.
+// minutes. So does one whose weekdays' ordinals never occur (a sixth
+// Thursday of a month). Such a rule is not stepped through; its start
+// stands alone.
 bool ruleMayRunAway(const icalrecurrencetype& recurrence);
 
 }  // namespace ICalendarFileShared

@@ -4,6 +4,7 @@
 #include "GregorianCalendar.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace ICalendarFileShared;
 
@@ -70,13 +71,45 @@ bool organizerHolds(const icalrecurrencetype& recurrence, const icaltimetype& st
 
 }  // namespace
 
+namespace {
+
+// Weekdays whose every ordinal the period cannot hold: a sixth Thursday of
+// a month, a 54th Monday of a year, any ordinal in a daily rule (libical
+// never matches one there). No date ever matches, and libical searches up
+// to its last year for one: a second or more for each read of the file.
+bool ruleNeverOccurs(const icalrecurrencetype& recurrence)
+{
+    if (recurrence.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return false;
+    int most = 0;
+    switch (recurrence.freq) {
+    case ICAL_DAILY_RECURRENCE:
+        break;
+    case ICAL_MONTHLY_RECURRENCE:
+        most = 5;
+        break;
+    case ICAL_YEARLY_RECURRENCE:
+        if (recurrence.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX) return false;
+        most = recurrence.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX ? 5 : 53;
+        break;
+    default:
+        return false;
+    }
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && recurrence.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        const int position = icalrecurrencetype_day_position(recurrence.by_day[i]);
+        if (position == 0 || std::abs(position) <= most) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 namespace ICalendarFileShared {
 
 bool ruleMayRunAway(const icalrecurrencetype& recurrence)
 {
     if (recurrence.freq != ICAL_HOURLY_RECURRENCE && recurrence.freq != ICAL_MINUTELY_RECURRENCE
         && recurrence.freq != ICAL_SECONDLY_RECURRENCE)
-        return false;
+        return ruleNeverOccurs(recurrence);
     const auto names = [](const short* values) { return values[0] != ICAL_RECURRENCE_ARRAY_MAX; };
     return names(recurrence.by_day) || names(recurrence.by_month_day) || names(recurrence.by_year_day)
            || names(recurrence.by_week_no) || names(recurrence.by_month);
