@@ -486,6 +486,12 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // remove (python moves the whole series to UTC, khal removes none).
         {"floating-daily-utc-exdates.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 8},
         {"bysetpos-seconds.ics", {0, 0}, {0, 0}, Retitled},
+        // A zone no database knows, read in the machine's, with an EXDATE
+        // in UTC at that instant (the readers read it otherwise): the
+        // retitle keeps its times as written, so the EXDATE still removes
+        // 1 May after the full syncs, with zone support and without.
+        {"unknown-zone-utc-exdate.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 5},
+        {"unknown-zone-utc-exdate.ics", {0, 0}, {0, 0}, Retitled, false, false, "Europe/Paris", false, 5},
         // Its UNTIL before its start: the start alone (khal drops the event).
         {"until-before-start.ics", {0, 0}, {0, 0}, Retitled, false, false, "Europe/Paris", true, 1},
         {"daily-utc-no-end.ics", {0, 0}, {0, 0}, FromTheFourth},

@@ -140,6 +140,8 @@ bool usableUid(const QString& uid);
 // ICalendarFile_Zones.cpp: the zone a TZID names.
 QTimeZone zoneOfName(const QString& name, bool* known);
 FileZone fileZoneOf(icalproperty* property, const QString& tzid);
+// Whether the calendar of the property holds a VTIMEZONE of that TZID.
+bool fileDefinesZone(icalproperty* property, const QString& tzid);
 QString tzidOf(icalproperty* property, icalparameter* parameter);
 
 // ICalendarFile_Reader.cpp: times and rules as read.

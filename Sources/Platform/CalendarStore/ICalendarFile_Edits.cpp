@@ -472,15 +472,22 @@ void updateText(icalcomponent* component, icalproperty_kind kind, const QString&
 }
 
 // A TZID that names no zone may name one once the file is written: libical
-// writes a name with a control character without it, and a broken zone
-// definition of that name put together anew. Its times would move.
+// writes a name with a control character without it, a broken zone
+// definition of that name put together anew, and a name with a comma
+// (read up to it) quoted. Its times would move. A plain name that nothing
+// defines ("LOLOLOL") is written as it stands and reads as before, in the
+// system zone: its lines stay, as any time whose instant did not change.
+// Written anew they would float, and an EXDATE in UTC of the series, which
+// names an occurrence at that instant, would then name another one.
 bool zoneNamesNothing(icalproperty* time, icaltimetype value)
 {
     icalparameter* tzid = time ? icalproperty_get_first_parameter(time, ICAL_TZID_PARAMETER) : nullptr;
     if (!tzid) return false;
-    if (!usableUid(text(icalparameter_get_tzid(tzid)))) return true;
+    const QString name = text(icalparameter_get_tzid(tzid));
+    if (!usableUid(name)) return true;
     QStringList ignored;
-    return readTime(time, value, &ignored).unknownZone;
+    if (!readTime(time, value, &ignored).unknownZone) return false;
+    return name.contains(QLatin1Char(',')) || fileDefinesZone(time, name);
 }
 
 // Whether the VEVENT's times already say what the fields say: the same

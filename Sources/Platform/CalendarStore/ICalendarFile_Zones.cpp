@@ -174,6 +174,11 @@ FileZone fileZoneOf(icalproperty* property, const QString& tzid)
     return resolved;
 }
 
+bool fileDefinesZone(icalproperty* property, const QString& tzid)
+{
+    return zoneDefinitionFor(property, tzid) != nullptr;
+}
+
 // The TZID of a time as the file means it. RFC 5545 quotes a parameter
 // value that holds a comma, and a bare comma ends the value (as in a list),
 // but libical keeps either whole: a name with a comma that names no zone
