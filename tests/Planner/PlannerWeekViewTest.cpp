@@ -606,6 +606,7 @@ TEST_F(PlannerWeekViewTest, AReloadKeepsTheBlockWhoseEditorIsOpen)
         form->showRevert();
         const QPointer<PlannerWeeklyItemView> kept(block);
         const QRectF frame = block->frame();
+        if (c.told) alerts.scriptButton(AlertResponse::firstButton);
         if (c.elsewhere) c.elsewhere(meeting);
         m_planner->reloadData();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -617,11 +618,15 @@ TEST_F(PlannerWeekViewTest, AReloadKeepsTheBlockWhoseEditorIsOpen)
             EXPECT_TRUE(block->hasOpenEditor() && editor && block->detailViewController()->customView() == editor);
             EXPECT_EQ(form->title()->string(), QStringLiteral("Typed"));
             EXPECT_EQ(block->isHidden(), false);
-            if (!c.elsewhere) EXPECT_EQ(block->frame(), frame);
+            if (!c.elsewhere) {
+                EXPECT_EQ(block->frame(), frame);
+            }
             EXPECT_EQ(views<PlannerWeeklyItemView>(m_planner->weeklyPane()).size(), c.series ? 7u : 2u);
         }
         ASSERT_EQ(alerts.requests().size(), c.told ? 1 : 0);
-        if (c.told) EXPECT_EQ(alerts.requests().first().messageText, text(c.told).arg(QStringLiteral("Typed")));
+        if (c.told) {
+            EXPECT_EQ(alerts.requests().first().messageText, text(c.told).arg(QStringLiteral("Typed")));
+        }
 
         // Once the item leaves the week, so does its block.
         show(day(2024, 4, 20));
