@@ -42,6 +42,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -422,9 +423,39 @@ void CalendarView::reloadEvent()
     for (std::size_t index = 0; index < lastBoxes.size(); ++index)
         if (lastBoxes[index] && lastBoxes[index]->task())
             lastBoxOfKey.insert(boxIdentityOf(*lastBoxes[index]->task()), index);
+    // A box whose editor is open on an occurrence that is gone follows its
+    // series' only occurrence of the day (another program moved the series'
+    // times), so the editor stays open with what was typed.
+    QHash<std::size_t, std::size_t> followedBox;  // placed index -> last box
+    for (std::size_t index = 0; index < lastBoxes.size(); ++index) {
+        const TaskView* last = lastBoxes[index];
+        const TaskPtr opened = last ? last->task() : nullptr;
+        if (!opened || opened->primaryKey() >= 0 || opened->parentId() <= 0 || !last->hasOpenEditor()) continue;
+        std::optional<std::size_t> sameDay;
+        int count = 0;
+        bool stillThere = false;
+        for (std::size_t p = 0; p < placed.size(); ++p) {
+            const Task& item = *placed[p].item;
+            if (item.primaryKey() >= 0 || item.parentId() != opened->parentId()) continue;
+            if (boxIdentityOf(item) == boxIdentityOf(*opened)) stillThere = true;
+            if (Utilities::compareDateNoTime(item.occurrence(), opened->occurrence()) != 0) continue;
+            ++count;
+            sameDay = p;
+        }
+        // Several that day (a series of hours): which one it became is not
+        // known, and the editor is not moved onto another's.
+        if (!stillThere && count == 1) followedBox.insert(*sameDay, index);
+    }
     m_eventBoxes.reserve(placed.size());
-    for (const Placed& box : placed) {
-        const auto kept = lastBoxOfKey.find(boxIdentityOf(*box.item));
+    for (std::size_t p = 0; p < placed.size(); ++p) {
+        const Placed& box = placed[p];
+        auto kept = lastBoxOfKey.find(boxIdentityOf(*box.item));
+        if (kept == lastBoxOfKey.end()) {
+            if (const auto followed = followedBox.constFind(p); followed != followedBox.constEnd()) {
+                const std::size_t index = followed.value();
+                if (lastBoxes[index]) kept = lastBoxOfKey.find(boxIdentityOf(*lastBoxes[index]->task()), index);
+            }
+        }
         if (kept == lastBoxOfKey.end()) {
             m_eventBoxes.push_back(makeBox(box.item, true, box.frame));
             continue;

@@ -137,6 +137,12 @@ double TaskView::fontSize()
     return size;
 }
 
+bool TaskView::hasOpenEditor() const
+{
+    const Popover* popover = m_detailViewController ? m_detailViewController->popover() : nullptr;
+    return popover && popover->isShown();
+}
+
 void TaskView::currentSizeChange()
 {
     m_taskNameLabel->setTextFont(Font::fontWithName(QStringLiteral("Lucida Grande"), fontSize()));

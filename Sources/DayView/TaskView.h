@@ -67,6 +67,8 @@ public:
     bool isStartTimeMoving() const { return m_isStartTimeMoving; }
     bool isEndTimeMoving() const { return m_isEndTimeMoving; }
     DetailViewController* detailViewController() const { return m_detailViewController; }
+    // Whether the box's editor is shown.
+    bool hasOpenEditor() const;
 
     // The title: the name, then " - " and the location when it has one.
     static QString titleOfItem(const Task& task);

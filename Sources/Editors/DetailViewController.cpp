@@ -1,4 +1,5 @@
 #include "DetailViewController.h"
+#include "AlertPresenter.h"
 
 #include "CoreData.h"
 #include "EventDetailView.h"
@@ -6,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "Scheduler.h"
 #include "Task.h"
+#include "TextTable.h"
 #include "View.h"
 
 #include <QDebug>
@@ -227,6 +229,20 @@ void DetailViewController::popoverDidShow()
 
 void DetailViewController::popoverDidClose(PopoverCloseReason reason)
 {
+    // An editor whose box left the view because another program deleted its
+    // item closes with it; the person is told their typing was not saved
+    // rather than seeing it vanish. Later: the box may be in its destructor.
+    const auto* eventForm = qobject_cast<const EventDetailView*>(m_customView.data());
+    const QString lost =
+        reason == PopoverCloseReason::AnchorGone && eventForm ? eventForm->lostToChangeElsewhereText() : QString();
+    if (!lost.isEmpty())
+        Scheduler::current().scheduleTimer(0, false, [lost] {
+            AlertRequest request;
+            request.style = AlertStyle::Warning;
+            request.messageText = lost;
+            request.addButtonWithTitle(TextTable::localizedString(QStringLiteral("okText")));
+            AlertPresenter::current().runModal(request);
+        });
     if (m_revertInfo) m_revertInfo();
     m_revertInfo = nullptr;
     dropPopover();

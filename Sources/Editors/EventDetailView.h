@@ -64,6 +64,10 @@ public:
     // Saving. The scope questions of a repeating series go through the
     // alert presenter.
     void saveChanges(bool close) override;
+    // What to tell the person when the editor closes because its item left
+    // the view: empty unless changes were typed and another program deleted
+    // the event, or the occurrence's day no longer has one of its series.
+    QString lostToChangeElsewhereText() const;
     void addEvent();
     void cancelAdd() override;
     void checkChangeInfo();

@@ -20,6 +20,8 @@
 #include "NotificationCenter.h"
 #include "Popover.h"
 #include "PopUpButton.h"
+#include "QueryStatement.h"
+#include "RecordGuard.h"
 #include "RecordStore.h"
 #include "RepeatRule.h"
 #include "RepeatRuleRows.h"
@@ -313,6 +315,41 @@ TaskPtr EventDetailView::storedNow() const
     same->setIsADE(opened.isADE());
     same->setTz(opened.tz());
     return same;
+}
+
+namespace {
+
+// Whether the row is stored: nothing when it cannot be read (another
+// program holding the database), which must not pass for a delete.
+std::optional<bool> isStored(qint64 key)
+{
+    RecordGuard guard;
+    QueryStatement query("SELECT COUNT(*) FROM Tasks WHERE primaryKey = ?");
+    query.bind(1, key);
+    const std::optional<qint64> count = query.firstInt64();
+    if (!count) return std::nullopt;
+    return *count > 0;
+}
+
+}  // namespace
+
+QString EventDetailView::lostToChangeElsewhereText() const
+{
+    if (type() != 1 || !m_task || !isRevertShown()) return QString();
+    const bool occurrence = m_task->primaryKey() <= -2 && m_task->parentId() > 0;
+    const std::optional<bool> stored = isStored(occurrence ? m_task->parentId() : m_task->primaryKey());
+    if (!stored) return QString();
+    if (!*stored)
+        return TextTable::localizedString(QStringLiteral("editedItemDeletedElsewhereText")).arg(titleToStore());
+    if (!occurrence) return QString();
+    CoreData* dataManager = CoreData::shared();
+    const TaskPtr root = Task::storedWithPrimaryKey(m_task->parentId());
+    if (!dataManager || !root || root->repeatType() == 0) return QString();
+    const Date day = m_keptCopy ? m_keptCopy->occurrence() : m_task->occurrence();
+    TaskList instances;
+    dataManager->fillRepeatEventInstances({root}, instances, Utilities::today(day), Utilities::newDateOnDate(day, 23, 59));
+    if (!instances.isEmpty()) return QString();
+    return TextTable::localizedString(QStringLiteral("editedOccurrenceGoneElsewhereText")).arg(titleToStore());
 }
 
 void EventDetailView::takeChangesMadeElsewhere()

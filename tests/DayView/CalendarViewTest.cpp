@@ -497,23 +497,37 @@ TEST_F(CalendarViewTest, AReloadKeepsTheBoxOfAnItemAndShowsItsChanges)
     const TaskPtr renamed = addEvent(QStringLiteral("standup"), localDate(2014, 1, 15, 9), localDate(2014, 1, 15, 10));
     const TaskPtr moved = addEvent(QStringLiteral("review"), localDate(2014, 1, 15, 11), localDate(2014, 1, 15, 12));
     const TaskPtr leaving = addEvent(QStringLiteral("lunch"), localDate(2014, 1, 15, 13), localDate(2014, 1, 15, 14));
+    // A daily series from Monday 13th whose occurrence's editor is open.
+    const TaskPtr series = addEvent(QStringLiteral("daily"), localDate(2014, 1, 13, 15), localDate(2014, 1, 13, 15, 30));
+    series->setRepeatType(1);
+    series->setIsRepeatForever(1);
+    series->setRepeatStartDate(series->startTime());
+    ASSERT_TRUE(series->dehydrate());
+    m_pane->show();
     grid().reloadData();
-    ASSERT_EQ(grid().eventBoxes().size(), 3u);
+    ASSERT_EQ(grid().eventBoxes().size(), 4u);
     const QPointer<TaskView> renamedBox = boxNamed(QStringLiteral("standup"));
     const QPointer<TaskView> movedBox = boxNamed(QStringLiteral("review"));
     const QPointer<TaskView> leavingBox = boxNamed(QStringLiteral("lunch"));
-    ASSERT_TRUE(renamedBox && movedBox && leavingBox);
+    const QPointer<TaskView> seriesBox = boxNamed(QStringLiteral("daily"));
+    ASSERT_TRUE(renamedBox && movedBox && leavingBox && seriesBox);
+    seriesBox->popupEditDetail();
+    ASSERT_TRUE(seriesBox->hasOpenEditor());
 
     renamed->setTaskName(QStringLiteral("stand-up"));
     moved->setStartTime(localDate(2014, 1, 15, 16));
     moved->setEndTime(localDate(2014, 1, 15, 17));
     leaving->setStartTime(localDate(2014, 1, 16, 13));
     leaving->setEndTime(localDate(2014, 1, 16, 14));
-    for (const TaskPtr& item : {renamed, moved, leaving}) ASSERT_TRUE(item->dehydrate());
+    // Another program moves the series half an hour on.
+    series->setStartTime(localDate(2014, 1, 13, 15, 30));
+    series->setEndTime(localDate(2014, 1, 13, 16));
+    series->setRepeatStartDate(series->startTime());
+    for (const TaskPtr& item : {renamed, moved, leaving, series}) ASSERT_TRUE(item->dehydrate());
     addEvent(QStringLiteral("call"), localDate(2014, 1, 15, 18), localDate(2014, 1, 15, 19));
     grid().reloadData();
 
-    ASSERT_EQ(grid().eventBoxes().size(), 3u);
+    ASSERT_EQ(grid().eventBoxes().size(), 4u);
     struct Expected {
         const char* name;
         TaskView* keptBox;  // null: a box of its own
@@ -523,6 +537,8 @@ TEST_F(CalendarViewTest, AReloadKeepsTheBoxOfAnItemAndShowsItsChanges)
         {"stand-up", renamedBox, 9 * 46 + 23},
         {"review", movedBox, 16 * 46 + 23},
         {"call", nullptr, 18 * 46 + 23},
+        // Its editor stays open with what was typed.
+        {"daily", seriesBox, 15.5 * 46 + 23},
     };
     for (const Expected& e : expected) {
         TaskView* box = boxNamed(QString::fromUtf8(e.name));
@@ -534,6 +550,7 @@ TEST_F(CalendarViewTest, AReloadKeepsTheBoxOfAnItemAndShowsItsChanges)
         EXPECT_EQ(box->frame().y(), e.y) << e.name;
         EXPECT_FALSE(box->isHidden()) << e.name;
     }
+    EXPECT_TRUE(seriesBox && seriesBox->hasOpenEditor());
     EXPECT_FALSE(boxNamed(QStringLiteral("standup"))) << "no box shows the old name";
     EXPECT_FALSE(boxNamed(QStringLiteral("lunch")));
     if (leavingBox) {

@@ -7,6 +7,8 @@
 #include "CurrentTimeIndicatorView.h"
 #include "DetailViewController.h"
 #include "DragSource.h"
+#include "EventDetailView.h"
+#include "CustomTextView.h"
 #include "Event.h"
 #include "GregorianCalendar.h"
 #include "MonthCalendarView.h"
@@ -528,32 +530,110 @@ TEST_F(PlannerWeekViewTest, AReloadThatReusesViewsShowsWhatANewPlannerShows)
 }
 
 // A reload while the editor of an event is open keeps the event's block,
-// and with it the editor and what is typed in it.
+// and with it the editor and what is typed in it; an occurrence's block
+// follows its series moved on the same day by another program. One whose
+// item another program deleted goes, and the person is told.
 TEST_F(PlannerWeekViewTest, AReloadKeepsTheBlockWhoseEditorIsOpen)
 {
-    const TaskPtr meeting = store(0, day(2024, 4, 10, 14), day(2024, 4, 10, 15));
-    store(0, day(2024, 4, 10, 9), day(2024, 4, 10, 10));
-    m_planner->show();
-    show(day(2024, 4, 10));
-    m_planner->scrollWeeklyPane()->scrollToPoint(QPointF(0, 13 * 47));
-    PlannerWeeklyItemView* block = views<PlannerWeeklyItemView>(m_planner->weeklyPane(), meeting).at(0);
-    block->popupEditDetail();
-    ASSERT_TRUE(block->hasOpenEditor());
-    const QPointer<View> editor = block->detailViewController()->customView();
-    const QPointer<PlannerWeeklyItemView> kept(block);
-    const QRectF frame = block->frame();
-    m_planner->reloadData();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(views<PlannerWeeklyItemView>(m_planner->weeklyPane(), meeting), std::vector<PlannerWeeklyItemView*>{block});
-    EXPECT_TRUE(block->hasOpenEditor() && editor && block->detailViewController()->customView() == editor);
-    EXPECT_EQ(std::make_pair(block->frame(), block->isHidden()), std::make_pair(frame, false));
-    EXPECT_EQ(views<PlannerWeeklyItemView>(m_planner->weeklyPane()).size(), 2u);
+    struct Case {
+        const char* what;
+        bool series;  // a daily series at 14:00 from Monday 8 April, opened on the 10th
+        std::function<void(const TaskPtr& stored)> elsewhere;
+        bool kept;
+        Date shownAt;  // where the kept block stands for
+        const char* told = nullptr;  // the alert's text
+    };
+    const auto deleted = [&](const TaskPtr& stored) {
+        ASSERT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM Tasks WHERE primaryKey = %1").arg(stored->primaryKey())), 1);
+        exec(QStringLiteral("DELETE FROM Tasks WHERE primaryKey = %1").arg(stored->primaryKey()));
+        dataManager().doWithAllTasksEventsAdes(TaskList{stored}, 1);
+    };
+    const Case cases[] = {
+        {"nothing changed elsewhere", false, nullptr, true, day(2024, 4, 10, 14)},
+        {"an occurrence, nothing changed elsewhere", true, nullptr, true, day(2024, 4, 10, 14)},
+        {"an occurrence whose series another program moved half an hour", true,
+         [](const TaskPtr& stored) {
+             stored->setStartTime(day(2024, 4, 8, 14, 30));
+             stored->setEndTime(day(2024, 4, 8, 15, 30));
+             stored->setRepeatStartDate(stored->startTime());
+             ASSERT_TRUE(stored->dehydrate());
+         },
+         true, day(2024, 4, 10, 14, 30)},
+        {"deleted elsewhere", false, deleted, false, Date(), "editedItemDeletedElsewhereText"},
+        {"an occurrence whose series was deleted elsewhere", true, deleted, false, Date(),
+         "editedItemDeletedElsewhereText"},
+        {"an occurrence whose series another program ended the day before", true,
+         [](const TaskPtr& stored) {
+             stored->setIsRepeatForever(0);
+             stored->setRepeatEndDate(day(2024, 4, 9, 23, 59));
+             ASSERT_TRUE(stored->dehydrate());
+         },
+         false, Date(), "editedOccurrenceGoneElsewhereText"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAlertPresenter alerts;
+        m_planner = std::make_unique<PlannerWeekView>(QRectF(0, 0, 760, 600));
+        const TaskPtr meeting = c.series ? store(0, day(2024, 4, 8, 14), day(2024, 4, 8, 15))
+                                         : store(0, day(2024, 4, 10, 14), day(2024, 4, 10, 15));
+        if (c.series) {
+            meeting->setRepeatType(1);
+            meeting->setIsRepeatForever(1);
+            meeting->setRepeatStartDate(meeting->startTime());
+            ASSERT_TRUE(meeting->dehydrate());
+        }
+        const TaskPtr other = store(0, day(2024, 4, 10, 9), day(2024, 4, 10, 10));
+        const auto blockOn10 = [&]() -> PlannerWeeklyItemView* {
+            for (PlannerWeeklyItemView* block : views<PlannerWeeklyItemView>(m_planner->weeklyPane())) {
+                const TaskPtr& item = block->task();
+                const bool ofMeeting = c.series ? item->parentId() == meeting->primaryKey()
+                                                : item->primaryKey() == meeting->primaryKey();
+                if (ofMeeting && Utilities::compareDateNoTime(item->startTime(), day(2024, 4, 10)) == 0) return block;
+            }
+            return nullptr;
+        };
+        m_planner->show();
+        show(day(2024, 4, 10));
+        m_planner->scrollWeeklyPane()->scrollToPoint(QPointF(0, 13 * 47));
+        PlannerWeeklyItemView* block = blockOn10();
+        ASSERT_TRUE(block);
+        block->popupEditDetail();
+        ASSERT_TRUE(block->hasOpenEditor());
+        const QPointer<View> editor = block->detailViewController()->customView();
+        auto* form = qobject_cast<EventDetailView*>(editor.data());
+        ASSERT_TRUE(form);
+        form->title()->setString(QStringLiteral("Typed"));
+        form->showRevert();
+        const QPointer<PlannerWeeklyItemView> kept(block);
+        const QRectF frame = block->frame();
+        if (c.told) alerts.scriptButton(AlertResponse::firstButton);
+        if (c.elsewhere) c.elsewhere(meeting);
+        m_planner->reloadData();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_scheduler.advance(0);
+        EXPECT_EQ(bool(kept), c.kept);
+        if (kept) {
+            EXPECT_EQ(blockOn10(), block);
+            EXPECT_EQ(block->task()->startTime(), c.shownAt);
+            EXPECT_TRUE(block->hasOpenEditor() && editor && block->detailViewController()->customView() == editor);
+            EXPECT_EQ(form->title()->string(), QStringLiteral("Typed"));
+            EXPECT_EQ(block->isHidden(), false);
+            if (!c.elsewhere) {
+                EXPECT_EQ(block->frame(), frame);
+            }
+            EXPECT_EQ(views<PlannerWeeklyItemView>(m_planner->weeklyPane()).size(), c.series ? 7u : 2u);
+        }
+        ASSERT_EQ(alerts.requests().size(), c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_EQ(alerts.requests().first().messageText, text(c.told).arg(QStringLiteral("Typed")));
+        }
 
-    // Once the item leaves the week, so does its block.
-    show(day(2024, 4, 20));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(kept);
+        // Once the item leaves the week, so does its block.
+        show(day(2024, 4, 20));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(kept);
+        dataManager().doWithAllTasksEventsAdes(TaskList{meeting, other}, 1);
+    }
 }
 
 // A daily event lasting ten years, begun 3,000 days ago: some 3,000

@@ -4,6 +4,7 @@
 
 #include "ScrollView.h"
 #include "Task.h"
+#include "Utilities.h"
 
 #include <QMenu>
 #include <QtGlobal>
@@ -129,6 +130,7 @@ void PlannerBaseView::beginReuse()
         auto* itemView = qobject_cast<PlannerBaseItem*>(entry.data());
         if (itemView && itemView->hasOpenEditor()) {
             m_kept.emplace_back(itemView);
+            m_keptFollows.emplace_back();
         } else if (itemView && !itemView->isBusy()) {
             itemView->setHidden(true);
             itemView->prepareForReuse();
@@ -166,13 +168,38 @@ bool sameRecord(const Task& a, const Task& b)
 
 }  // namespace
 
+void PlannerBaseView::followMovedOccurrences(const TaskList& items)
+{
+    for (std::size_t k = 0; k < m_kept.size(); ++k) {
+        const PlannerBaseItem* view = m_kept[k].data();
+        const TaskPtr opened = view ? view->task() : nullptr;
+        if (!opened || opened->primaryKey() >= 0 || opened->parentId() <= 0) continue;
+        TaskPtr follows;
+        int sameDay = 0;
+        bool stillThere = false;
+        for (const TaskPtr& item : items) {
+            if (!item || item->primaryKey() >= 0 || item->parentId() != opened->parentId()) continue;
+            if (sameRecord(*item, *opened)) stillThere = true;
+            if (Utilities::compareDateNoTime(item->occurrence(), opened->occurrence()) != 0) continue;
+            ++sameDay;
+            follows = item;
+        }
+        // Several that day (a series of hours): which one it became is not
+        // known, and the editor is not moved onto another's.
+        if (!stillThere && sameDay == 1) m_keptFollows[k] = follows;
+    }
+}
+
 PlannerBaseItem* PlannerBaseView::keptItemViewFor(const TaskPtr& item)
 {
     if (!item) return nullptr;
-    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
-        PlannerBaseItem* view = it->data();
-        if (!view || !view->task() || !sameRecord(*view->task(), *item)) continue;
-        m_kept.erase(it);
+    for (std::size_t k = 0; k < m_kept.size(); ++k) {
+        PlannerBaseItem* view = m_kept[k].data();
+        if (!view || !view->task()) continue;
+        const TaskPtr& follows = m_keptFollows[k];
+        if (!sameRecord(*view->task(), *item) && !(follows && sameRecord(*follows, *item))) continue;
+        m_kept.erase(m_kept.begin() + std::ptrdiff_t(k));
+        m_keptFollows.erase(m_keptFollows.begin() + std::ptrdiff_t(k));
         return view;
     }
     return nullptr;
@@ -186,6 +213,7 @@ void PlannerBaseView::endReuse()
         if (view) letGo(view);
     m_reusable.clear();
     m_kept.clear();
+    m_keptFollows.clear();
     m_nextReusable = 0;
 }
 

@@ -73,8 +73,14 @@ public:
     {
         return static_cast<ItemView*>(takeReusable(ItemView::staticMetaObject));
     }
+    // Told the items about to be laid out, after beginReuse: a kept view of
+    // an occurrence that is not among them follows its series' only
+    // occurrence among them on the same day (another program moved the
+    // series' times), so its editor stays open with what was typed.
+    void followMovedOccurrences(const TaskList& items);
     // The view kept with an open editor for this item (the same record; an
-    // occurrence by its series and date), taken from the kept ones.
+    // occurrence by its series and date, or the one it follows), taken from
+    // the kept ones.
     PlannerBaseItem* keptItemViewFor(const TaskPtr& item);
     void endReuse();
 
@@ -101,6 +107,8 @@ private:
     std::vector<QPointer<PlannerBaseItem>> m_reusable;
     size_t m_nextReusable = 0;
     std::vector<QPointer<PlannerBaseItem>> m_kept;
+    // Beside each kept view: the occurrence it follows, if any.
+    std::vector<TaskPtr> m_keptFollows;
     Date m_startDate;
     Date m_endDate;
     QPointer<PlannerBaseItem> m_selectedItem;

@@ -78,6 +78,9 @@ void PlannerPane::drawItems()
     const PlannerWeekLayout::BandGrid grid{startDate(), itemWidth(), PlannerWeekLayout::rowHeight(fontSize),
                                            m_isExpand};
     const PlannerWeekLayout::BandResult layout = PlannerWeekLayout::layOutBand(grid, m_lists);
+    TaskList placedItems;
+    for (const PlannerWeekLayout::BandChip& placed : layout.chips) placedItems.append(m_lists[placed.list][size_t(placed.index)]);
+    followMovedOccurrences(placedItems);
     for (const PlannerWeekLayout::BandChip& placed : layout.chips) {
         const TaskPtr& item = m_lists[placed.list][size_t(placed.index)];
         auto* chip = qobject_cast<PlannerItemView*>(keptItemViewFor(item));

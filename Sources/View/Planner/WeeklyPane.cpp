@@ -116,6 +116,10 @@ void WeeklyPane::drawItems()
         std::vector<PlannerWeekLayout::GridMarker> markers;
         const std::vector<PlannerWeekLayout::Block> blocks =
             PlannerWeekLayout::layOutGrid(*manager, grid, m_normalEventList, &markers);
+        TaskList placedItems;
+        placedItems.reserve(qsizetype(blocks.size()));
+        for (const PlannerWeekLayout::Block& placed : blocks) placedItems.append(placed.item);
+        followMovedOccurrences(placedItems);
         for (const PlannerWeekLayout::Block& placed : blocks) {
             auto* block = qobject_cast<PlannerWeeklyItemView*>(keptItemViewFor(placed.item));
             // A block keeps the highlight of the item its editor shows.
