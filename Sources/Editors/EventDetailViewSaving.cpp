@@ -295,7 +295,7 @@ TaskPtr EventDetailView::storedNow() const
 {
     if (!m_task) return nullptr;
     if (m_task->primaryKey() >= 0) {
-        const TaskPtr row = Task::initWithPrimaryKey(m_task->primaryKey());
+        const TaskPtr row = Task::storedWithPrimaryKey(m_task->primaryKey());
         return row && row->primaryKey() == m_task->primaryKey() ? row : nullptr;
     }
     CoreData* dataManager = CoreData::shared();

@@ -133,7 +133,7 @@ QString TaskDetailView::formRepeatOptions() const
 void TaskDetailView::takeChangesMadeElsewhere()
 {
     if (!m_task || m_task->primaryKey() < 0) return;
-    const TaskPtr now = Task::initWithPrimaryKey(m_task->primaryKey());
+    const TaskPtr now = Task::storedWithPrimaryKey(m_task->primaryKey());
     if (!now || now->primaryKey() != m_task->primaryKey()) return;
     // A due date still being typed counts as the person's, as saving takes it.
     if (m_hasDueBtn->state() == 1) commitTypedDue(m_dueTextField->dateValue());
