@@ -367,6 +367,10 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
         file.problem = problem;
         file.leftOut = true;
     }
+    if (file.leftOut && ICalendarFile::holdsNothing(bytes)) {
+        file.holdsNothing = true;
+        file.problem = QStringLiteral("a calendar with nothing in it");
+    }
     if (!file.problem.isEmpty()) logOnce(file.path, file.problem);
     return file;
 }
