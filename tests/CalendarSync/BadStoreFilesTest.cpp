@@ -102,6 +102,9 @@ const BadFile badFiles[] = {
                                 "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n");
      },
      nullptr, true, true},
+    // Read whole, a second file of a uid hides nothing: the first by name counts.
+    {"a second file of a uid",
+     [](const QString& path, const QString&) { return writeFile(path, eventFile("GOOD-B")); }, "GOOD-B"},
     {"UID of an escaped control character alone",
      [](const QString& path, const QString&) { return writeFile(path, eventFile("\\\x01")); }, "\\"},
     {"FIFO", [](const QString& path, const QString&) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }},

@@ -449,10 +449,10 @@ TEST_F(ImportJobsTest, NoticesOfUnknownAndRepeatedUidsChangeNothing)
 // which is the linked event's uid, so it is that event's new state once the
 // store has read it (a wait, not a race with the notice). A whole calendar
 // with nothing in it (zone definitions at most), written in place or renamed
-// over the file, is the event's delete. The odd files stay in the calendar,
-// one more each round: another event of it deleted meanwhile goes while the
-// organizer runs, unless a file is cut short (a rewrite in place not yet
-// done), which proves no deletion.
+// over the file, is the event's delete; a second file of its uid hides
+// nothing. The odd files stay in the calendar, one more each round: another
+// event of it deleted meanwhile goes while the organizer runs, unless a file
+// is cut short (a rewrite in place not yet done), which proves no deletion.
 TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
 {
     const auto fixture = [](const char* name) {
@@ -464,7 +464,7 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
                                "TZID:Europe/Paris\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nTZOFFSETFROM:+0200\r\n"
                                "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n");
     enum class Then { Kept, ReadAs, Gone };
-    enum class How { InPlace, RenamedOver };
+    enum class How { InPlace, RenamedOver, CopiedBeside };
     struct Row {
         const char* name;
         QByteArray bytes;
@@ -478,6 +478,7 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
         {"calendar with nothing in it", emptyCalendar, Then::Gone},
         {"calendar with nothing in it, renamed over", emptyCalendar, Then::Gone, How::RenamedOver},
         {"zone definition alone", zoneAlone, Then::Gone},
+        {"a copy beside it", {}, Then::Kept, How::CopiedBeside},
         // Last: it keeps back the deletes of every later round.
         {"truncated.ics", fixture("truncated.ics"), Then::Kept},
     };
@@ -491,7 +492,10 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
         ASSERT_TRUE(waitForRows(beside->uid(), 1));
         const QString path = outside->eventFilePath(event->uid());
         const qsizetype before = reloads();
-        if (row.how == How::RenamedOver) {
+        if (row.how == How::CopiedBeside) {
+            // Listed after the event's own file, which counts.
+            ASSERT_TRUE(QFile::copy(path, QFileInfo(path).path() + QStringLiteral("/zz-copy.ics")));
+        } else if (row.how == How::RenamedOver) {
             const QString temporary = storeFolder.path() + QStringLiteral("/.writing");
             writeInPlace(temporary, row.bytes);
             ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
