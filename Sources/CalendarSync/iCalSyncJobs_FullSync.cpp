@@ -190,7 +190,7 @@ bool fileOfUidIsUnread(const CalCalendarStore& store, const QString& uid, bool t
 iCalSyncJobs::UnreadableCalendars iCalSyncJobs::unreadableCalendars(const CalCalendarList& calendars) const
 {
     UnreadableCalendars unreadable;
-    const QStringList files = m_iCalStore->unreadableFiles();
+    const QStringList files = m_iCalStore->filesNotReadInFull();
     for (const CalCalendarPtr& calendar : calendars) {
         const QString folder = calendarFolderOf(*m_iCalStore, calendar->uid());
         const QFileInfo info(folder);

@@ -244,11 +244,11 @@ bool calendarHasUnreadable(const CalCalendarStore& store, const CoreData& manage
     if (!error.ok()) return true;
     if (!localItem) return false;
     const CalendarPtr category = manager.calendarWithPrimaryKey(localItem->calendarId());
-    if (!category || category->iCalUID().isEmpty()) return !store.unreadableFiles().isEmpty();
+    if (!category || category->iCalUID().isEmpty()) return !store.filesNotReadInFull().isEmpty();
     const QString folder = calendarFolderOf(store, category->iCalUID());
     const QFileInfo info(folder);
     if (info.exists() && (!info.isReadable() || !info.isExecutable())) return true;
-    for (const QString& path : store.unreadableFiles())
+    for (const QString& path : store.filesNotReadInFull())
         if (path.startsWith(folder + QLatin1Char('/'))) return true;
     return false;
 }

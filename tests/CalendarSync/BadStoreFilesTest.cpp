@@ -46,6 +46,8 @@ struct BadFile {
     // Read whole but holding nothing the organizer can hold: left out, it
     // keeps back no delete of the calendar's other events.
     bool leftOut = false;
+    // A whole calendar with nothing in it: the event of its file is deleted.
+    bool holdsNothing = false;
 };
 
 void PrintTo(const BadFile& file, std::ostream* out)
@@ -88,6 +90,21 @@ const BadFile badFiles[] = {
     {"VEVENT without UID",
      [](const QString& path, const QString&) { return writeFile(path, QByteArray(eventFile("X")).replace("UID:X\r\n", "")); },
      "bad"},
+    {"VCALENDAR with nothing in it",
+     [](const QString& path, const QString&) {
+         return writeFile(path, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nEND:VCALENDAR\r\n");
+     },
+     nullptr, true, true},
+    {"VCALENDAR with a zone definition alone",
+     [](const QString& path, const QString&) {
+         return writeFile(path, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VTIMEZONE\r\n"
+                                "TZID:Europe/Paris\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nTZOFFSETFROM:+0200\r\n"
+                                "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n");
+     },
+     nullptr, true, true},
+    // Read whole, a second file of a uid hides nothing: the first by name counts.
+    {"a second file of a uid",
+     [](const QString& path, const QString&) { return writeFile(path, eventFile("GOOD-B")); }, "GOOD-B"},
     {"UID of an escaped control character alone",
      [](const QString& path, const QString&) { return writeFile(path, eventFile("\\\x01")); }, "\\"},
     {"FIFO", [](const QString& path, const QString&) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }},
@@ -199,7 +216,9 @@ TEST_P(BadStoreFilesTest, IsSkippedAndLoggedOnceWhileTheRestIsImported)
     } else if (!readsAnyway) {
         EXPECT_EQ(rowsWithUID(QStringLiteral("GONE-B")), 1) << "an incomplete read of its calendar proves no deletion";
     }
-    if (!readsAnyway && (!readAs || QLatin1String(readAs) == QLatin1String("bad"))) {
+    if (GetParam().holdsNothing) {
+        EXPECT_EQ(rowsWithUID(QStringLiteral("bad")), 0) << "a calendar with nothing in it is its event's delete";
+    } else if (!readsAnyway && (!readAs || QLatin1String(readAs) == QLatin1String("bad"))) {
         EXPECT_EQ(rowsWithUID(QStringLiteral("bad")), 1) << "a file written over its event's tells nothing of it";
     }
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM Tasks WHERE iCalIdentifier IN ('LINKED', 'LONG-LINE', 'HUGE')")), 0);

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -446,40 +447,80 @@ TEST_F(ImportJobsTest, NoticesOfUnknownAndRepeatedUidsChangeNothing)
 // reads it again before its watcher has looked (a cut-short file). A VEVENT
 // without UID is no bad file: the readers read it under its file's name,
 // which is the linked event's uid, so it is that event's new state once the
-// store has read it (a wait, not a race with the notice). The odd files
-// stay in the calendar, one more each round: another event of it deleted
-// meanwhile goes while the organizer runs, unless a file is cut short (a
-// rewrite in place not yet done), which proves no deletion.
+// store has read it (a wait, not a race with the notice). A whole calendar
+// with nothing in it (zone definitions at most), written in place or renamed
+// over the file, is the event's delete; a second file of its uid hides
+// nothing. The odd files stay in the calendar, one more each round: another
+// event of it deleted meanwhile goes while the organizer runs, unless a file
+// is cut short (a rewrite in place not yet done), which proves no deletion.
 TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
 {
-    for (const char* fixture : {"garbage.ics", "no-uid.ics", "no-vevent.ics", "truncated.ics"}) {
-        SCOPED_TRACE(fixture);
-        const bool readable = QLatin1String(fixture) == QLatin1String("no-uid.ics");
-        const bool cutShort = QLatin1String(fixture) == QLatin1String("truncated.ics");
+    const auto fixture = [](const char* name) {
+        QFile file(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing fixture");
+    };
+    const QByteArray emptyCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nEND:VCALENDAR\r\n");
+    const QByteArray zoneAlone("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VTIMEZONE\r\n"
+                               "TZID:Europe/Paris\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nTZOFFSETFROM:+0200\r\n"
+                               "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n");
+    enum class Then { Kept, ReadAs, Gone };
+    enum class How { InPlace, RenamedOver, CopiedBeside };
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        Then then;
+        How how = How::InPlace;
+    };
+    const Row rows[] = {
+        {"garbage.ics", fixture("garbage.ics"), Then::Kept},
+        {"no-uid.ics", fixture("no-uid.ics"), Then::ReadAs},
+        {"no-vevent.ics", fixture("no-vevent.ics"), Then::Kept},
+        {"calendar with nothing in it", emptyCalendar, Then::Gone},
+        {"calendar with nothing in it, renamed over", emptyCalendar, Then::Gone, How::RenamedOver},
+        {"zone definition alone", zoneAlone, Then::Gone},
+        {"a copy beside it", {}, Then::Kept, How::CopiedBeside},
+        // Last: it keeps back the deletes of every later round.
+        {"truncated.ics", fixture("truncated.ics"), Then::Kept},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool readable = row.then == Then::ReadAs;
+        const bool cutShort = QLatin1String(row.name) == QLatin1String("truncated.ics");
         const CalEventPtr event = outsideEvent(QStringLiteral("Linked"), local(2014, 3, 20, 9));
         const CalEventPtr beside = outsideEvent(QStringLiteral("Beside"), local(2014, 3, 21, 9));
         ASSERT_TRUE(waitForRows(event->uid(), 1));
         ASSERT_TRUE(waitForRows(beside->uid(), 1));
         const QString path = outside->eventFilePath(event->uid());
-        QFile bad(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QLatin1String(fixture));
-        ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
         const qsizetype before = reloads();
-        writeInPlace(path, bad.readAll());
-        waitForReloadAfter(before, 3000);
-        // However the store reported it, the job found it unconfirmed.
-        jobs->waitToOneWaySyncDeleteFromICalEvent({event->uid()});
-        jobs->waitToOneWaySyncUpdateFromICalEvent({event->uid()});
-        if (readable) {
-            EXPECT_TRUE(processEventsUntil(
-                [&] {
-                    jobs->waitToOneWaySyncUpdateFromICalEvent({event->uid()});
-                    return dataManager().getRootEventWithUID(event->uid())->taskName() == QStringLiteral("No uid");
-                },
-                8000));
+        if (row.how == How::CopiedBeside) {
+            // Listed after the event's own file, which counts.
+            ASSERT_TRUE(QFile::copy(path, QFileInfo(path).path() + QStringLiteral("/zz-copy.ics")));
+        } else if (row.how == How::RenamedOver) {
+            const QString temporary = storeFolder.path() + QStringLiteral("/.writing");
+            writeInPlace(temporary, row.bytes);
+            ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            writeInPlace(path, row.bytes);
         }
-        EXPECT_EQ(rowsWithUID(event->uid()), 1);
-        EXPECT_EQ(dataManager().getRootEventWithUID(event->uid())->taskName(),
-                  readable ? QStringLiteral("No uid") : QStringLiteral("Linked"));
+        waitForReloadAfter(before, 3000);
+        if (row.then == Then::Gone) {
+            EXPECT_TRUE(waitForRows(event->uid(), 0)) << "a calendar with nothing in it is its event's delete";
+        } else {
+            // However the store reported it, the job found it unconfirmed.
+            jobs->waitToOneWaySyncDeleteFromICalEvent({event->uid()});
+            jobs->waitToOneWaySyncUpdateFromICalEvent({event->uid()});
+            if (readable) {
+                EXPECT_TRUE(processEventsUntil(
+                    [&] {
+                        jobs->waitToOneWaySyncUpdateFromICalEvent({event->uid()});
+                        return dataManager().getRootEventWithUID(event->uid())->taskName() == QStringLiteral("No uid");
+                    },
+                    8000));
+            }
+            EXPECT_EQ(rowsWithUID(event->uid()), 1);
+            EXPECT_EQ(dataManager().getRootEventWithUID(event->uid())->taskName(),
+                      readable ? QStringLiteral("No uid") : QStringLiteral("Linked"));
+        }
         const qsizetype beforeDelete = reloads();
         ASSERT_TRUE(outside->removeEvent(outside->eventWithUID(beside->uid(), Date()), CalSpanAllEvents));
         if (cutShort) {

@@ -181,6 +181,11 @@ public:
     // link), and the Events and Tasks folders it could not list; each is
     // logged once.
     QStringList unreadableFiles() const;
+    // Those of them whose items the last scan may have missed: all but the
+    // files read whole whose uid another file holds first (that uid is read
+    // from the other, so such a file hides no item). An absence from a
+    // calendar holding one of these proves no deletion.
+    QStringList filesNotReadInFull() const;
 
     // One file of the index (opaque; named here so its type traits can be declared).
     struct FileEntry;
@@ -205,6 +210,8 @@ private:
     QList<FileEntry> readFilesLocked(const QList<QFileInfo>& listing, bool tasks,
                                      const QHash<QString, const FileEntry*>& known, const QSet<QString>& rereadFiles) const;
     void resolveDuplicatesLocked(Index* index) const;
+    // withSecondFiles: with the files whose uid another file holds first.
+    QStringList unreadableFilesLocked(bool withSecondFiles) const;
     void logOnceLocked(const QString& path, const QString& problem) const;
 
     CalendarEntry* calendarEntryLocked(const QString& uid) const;

@@ -124,6 +124,10 @@ struct CalCalendarStore::FileEntry {
     // a start, a task among events, a uid of control characters): left
     // out, it is no sign that the calendar's other files were missed.
     bool leftOut = false;
+    // Left out, a whole calendar with nothing in it (zone definitions at
+    // most): another program emptied the item's file, so the item of its
+    // name is gone, not unread.
+    bool holdsNothing = false;
     bool duplicate = false;
     bool usable() const { return problem.isEmpty() && !duplicate; }
 };

@@ -367,6 +367,10 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
         file.problem = problem;
         file.leftOut = true;
     }
+    if (file.leftOut && ICalendarFile::holdsNothing(bytes)) {
+        file.holdsNothing = true;
+        file.problem = QStringLiteral("a calendar with nothing in it");
+    }
     if (!file.problem.isEmpty()) logOnce(file.path, file.problem);
     return file;
 }
@@ -510,18 +514,29 @@ std::optional<QByteArray> CalCalendarStore::readStoreFile(const QString& path, S
     return std::nullopt;
 }
 
-QStringList CalCalendarStore::unreadableFiles() const
+QStringList CalCalendarStore::unreadableFilesLocked(bool withSecondFiles) const
 {
-    std::lock_guard lock(m_mutex);
     ensureIndexedLocked();
     QStringList files;
     for (const CalendarEntry& calendar : m_index->calendars) {
         files += calendar.unlistable;
         for (const auto* list : {&calendar.events, &calendar.tasks})
             for (const FileEntry& file : *list)
-                if (!file.usable() && !file.leftOut) files << file.path;
+                if (!file.usable() && !file.leftOut && (withSecondFiles || !file.problem.isEmpty())) files << file.path;
     }
     return files;
+}
+
+QStringList CalCalendarStore::unreadableFiles() const
+{
+    std::lock_guard lock(m_mutex);
+    return unreadableFilesLocked(true);
+}
+
+QStringList CalCalendarStore::filesNotReadInFull() const
+{
+    std::lock_guard lock(m_mutex);
+    return unreadableFilesLocked(false);
 }
 
 // Reads back a file this store wrote (or removed), so the watcher's next

@@ -52,7 +52,7 @@ bool CalCalendarStore::queryIsIncompleteLocked(const CalendarEntry& calendar, bo
                              + fileNameOf(uid);
         const auto at = std::lower_bound(entries.begin(), entries.end(), path,
                                          [](const FileEntry& file, const QString& p) { return file.path < p; });
-        if (at != entries.end() && at->path == path && !at->problem.isEmpty()) {
+        if (at != entries.end() && at->path == path && !at->problem.isEmpty() && !at->holdsNothing) {
             incomplete = true;
             *files << at->path;
         }
@@ -70,7 +70,8 @@ bool CalCalendarStore::queryIsIncompleteLocked(const CalendarEntry& calendar, bo
 
 // No file holds the uid. One named after it that cannot be used (another
 // program wrote something else over the item's file) says nothing of the
-// item: it is reported as unread, never as gone.
+// item: it is reported as unread, never as gone. One that is a calendar
+// with nothing in it is the item's delete: the item is not found.
 CalError CalCalendarStore::missingItemErrorLocked(const QString& uid, bool tasks) const
 {
     QStringList unusable;

@@ -308,6 +308,35 @@ QString ICalendarFile::storableText(const QString& text, bool lineBreaks)
     return withoutEdgeBlanks(clean);
 }
 
+bool ICalendarFile::holdsNothing(const QByteArray& bytes)
+{
+    // Every component line names a calendar or a zone definition, so that
+    // no item is there, not even one the parse drops (a component left open,
+    // the tail of a longer file that a shorter write left behind).
+    static const QList<QByteArray> kinds{"VCALENDAR", "VTIMEZONE", "STANDARD", "DAYLIGHT"};
+    for (const QByteArray& line : textAsRead(bytes).split('\n')) {
+        const QByteArray text = line.trimmed().toUpper();
+        const qsizetype colon = text.indexOf(':');
+        if ((text.startsWith("BEGIN:") || text.startsWith("END:")) && !kinds.contains(text.mid(colon + 1).trimmed()))
+            return false;
+    }
+    prepareLibical();
+    icalcomponent* root = parseText(bytes);
+    if (!root) return false;
+    const QList<icalcomponent*> calendars = calendarsOf(root);
+    bool nothing = !calendars.isEmpty() && !icalcomponent_get_first_property(root, ICAL_XLICERROR_PROPERTY);
+    for (icalcomponent* calendar : calendars) {
+        if (icalcomponent_isa(calendar) != ICAL_VCALENDAR_COMPONENT
+            || icalcomponent_get_first_property(calendar, ICAL_XLICERROR_PROPERTY))
+            nothing = false;
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c && nothing;
+             c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
+            nothing = icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT;
+    }
+    icalcomponent_free(root);
+    return nothing;
+}
+
 QString ICalendarFile::uidWhenNoneOf(const QString& path)
 {
     return QFileInfo(path).completeBaseName();

@@ -119,6 +119,12 @@ public:
     // VEVENT.
     static std::optional<ICalExceptionTexts> readExceptionTexts(const QByteArray& bytes, QString* problem,
                                                                 const QString& uidWhenNone = {});
+    // Whether the bytes are a calendar with nothing in it: one or more
+    // VCALENDARs holding no component but zone definitions, every line read.
+    // Another program deletes an item so (it empties the item's file); a
+    // file that is no such calendar, or holds anything else (a task, an
+    // event without a start, a line the parse cannot read), is not one.
+    static bool holdsNothing(const QByteArray& bytes);
     // The uid a VEVENT without UID of an event file is read under (other
     // readers show such an event): the name of its file.
     static QString uidWhenNoneOf(const QString& path);
