@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     const auto file = ICalendarFile::readEvents(bytes, &problem, fileName);
+    // A calendar read as holding nothing deletes the item of its file's name:
+    // it must hold no event indeed.
+    if (ICalendarFile::holdsNothing(bytes)) Fuzz::require(!file, "a calendar holding nothing holds no event");
     if (!file) return 0;
     Fuzz::require(!file->uid.isEmpty(), "an event file read has a uid");
     if (file->master) checkEvent(*file->master);
