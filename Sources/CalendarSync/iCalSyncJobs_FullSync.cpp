@@ -859,7 +859,10 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
 {
     CoreData* manager = CoreData::shared();
     bool partial = false;
-    const std::optional<CalEventList> fetched = getICalEventsWithCalendars(calendars, &partial);
+    // One event per uid is taken, the first by start: a file holds one uid
+    // (the store counts the first file of a uid only), so its first
+    // occurrence is all the sync needs of the window's occurrences.
+    const std::optional<CalEventList> fetched = getICalEventsWithCalendars(calendars, &partial, true);
     if (!fetched) {
         qWarning() << "Calendar store: its events could not be read in full; events are left as they are";
         return;
