@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -533,6 +534,9 @@ void iCalSyncJobs::waitToFullSync()
         if (!setting->dehydrate()) qWarning() << "Calendar store: the time of the full sync could not be saved";
     }
     reloadWorkingList(*manager);
+    // The list replaced and the store's answers were freed on this thread:
+    // the pages they leave free go back to the system.
+    malloc_trim(0);
 }
 
 void iCalSyncJobs::writeBackToEmptyStore()
