@@ -289,10 +289,10 @@ void BM_HeldMemoryOfFiftyThousandItems(benchmark::State& state)
         store->indexInBackground([&indexed] { indexed = true; });
         while (!indexed) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const Date now = GregorianCalendar::dateFromFields(2014, 6, 15, 10, 0, 0);
-        found = store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
-                                               iCalSyncJobs::syncWindowDate(true, 30, now),
-                                               iCalSyncJobs::syncWindowDate(false, 30, now), store->calendars()))
-                    .size();
+        CalPredicate window = CalCalendarStore::eventPredicateWithStartDate(
+            iCalSyncJobs::syncWindowDate(true, 30, now), iCalSyncJobs::syncWindowDate(false, 30, now), store->calendars());
+        window.firstOfEachFile = true;  // as the full sync asks
+        found = store->eventsWithPredicate(window).size();
         found += store->tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(store->calendars())).size();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(found);

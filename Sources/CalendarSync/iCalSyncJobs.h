@@ -112,7 +112,9 @@ public:
     // could not answer in full: a failed query is never an empty answer.
     // Given partial, a store that could not read some files answers what it
     // read and sets it; the caller must then withhold deletions.
-    std::optional<CalEventList> getICalEventsWithCalendars(const CalCalendarList& calendars, bool* partial = nullptr) const;
+    // firstOfEachFile: only the first occurrence of each event file (CalPredicate::firstOfEachFile).
+    std::optional<CalEventList> getICalEventsWithCalendars(const CalCalendarList& calendars, bool* partial = nullptr,
+                                                           bool firstOfEachFile = false) const;
     std::optional<CalTaskList> getICalTasksWithCalendars(const CalCalendarList& calendars, bool* partial = nullptr) const;
     std::optional<CalEventList> getICalEventsWithEventUIDList(const QStringList& uids) const;
     static Date findEndDateForIEvent(const CalEvent& event, const Date& start, bool inFileZone = true);

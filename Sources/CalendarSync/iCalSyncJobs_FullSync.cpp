@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -533,6 +534,9 @@ void iCalSyncJobs::waitToFullSync()
         if (!setting->dehydrate()) qWarning() << "Calendar store: the time of the full sync could not be saved";
     }
     reloadWorkingList(*manager);
+    // The list replaced and the store's answers were freed on this thread:
+    // the pages they leave free go back to the system.
+    malloc_trim(0);
 }
 
 void iCalSyncJobs::writeBackToEmptyStore()
@@ -859,7 +863,10 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
 {
     CoreData* manager = CoreData::shared();
     bool partial = false;
-    const std::optional<CalEventList> fetched = getICalEventsWithCalendars(calendars, &partial);
+    // One event per uid is taken, the first by start: a file holds one uid
+    // (the store counts the first file of a uid only), so its first
+    // occurrence is all the sync needs of the window's occurrences.
+    const std::optional<CalEventList> fetched = getICalEventsWithCalendars(calendars, &partial, true);
     if (!fetched) {
         qWarning() << "Calendar store: its events could not be read in full; events are left as they are";
         return;

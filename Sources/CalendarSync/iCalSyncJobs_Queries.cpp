@@ -126,13 +126,14 @@ Date iCalSyncJobs::getSyncWindowDate(bool start) const
 // --- the queries ---
 
 std::optional<CalEventList> iCalSyncJobs::getICalEventsWithCalendars(const CalCalendarList& calendars,
-                                                                     bool* partial) const
+                                                                     bool* partial, bool firstOfEachFile) const
 {
     if (!syncEnabled()) return std::nullopt;
     CalError error;
-    const CalEventList events = m_iCalStore->eventsWithPredicate(
-        CalCalendarStore::eventPredicateWithStartDate(getSyncWindowDate(true), getSyncWindowDate(false), calendars),
-        &error);
+    CalPredicate predicate =
+        CalCalendarStore::eventPredicateWithStartDate(getSyncWindowDate(true), getSyncWindowDate(false), calendars);
+    predicate.firstOfEachFile = firstOfEachFile;
+    const CalEventList events = m_iCalStore->eventsWithPredicate(predicate, &error);
     if (partial) *partial = error.code == CalError::Code::CannotRead;
     if (partial && *partial) return events;
     if (!error.ok()) {

@@ -183,6 +183,49 @@ TEST_F(CalendarStoreTest, MovedOccurrenceIsASecondVEventThatReplacesItsOriginal)
     }
 }
 
+// One event of each file: its earliest occurrence in the range, also when a
+// changed occurrence moved before the series' first, as the first of its uid
+// in the full answer.
+TEST_F(CalendarStoreTest, FirstOfEachFileIsTheEarliestOccurrenceInTheRange)
+{
+    const CalCalendarPtr calendar = newCalendar(QStringLiteral("Home"));
+    CalEventPtr series = timedEvent(calendar, QStringLiteral("Standup"), paris(2014, 3, 3, 9, 0));
+    series->setRecurrenceRule(CalRecurrenceRule::initDailyRecurrenceWithInterval(1, CalRecurrenceEnd::recurrenceEndWithOccurrenceCount(5)));
+    ASSERT_TRUE(store->saveEvent(series, CalSpanAllEvents));
+    CalEventPtr third = eventsBetween(paris(2014, 3, 3), paris(2014, 3, 9, 23, 59, 59))[2];
+    third->setStartDate(paris(2014, 3, 2, 7, 0));
+    third->setEndDate(paris(2014, 3, 2, 8, 0));
+    ASSERT_TRUE(store->saveEvent(third, CalSpanThisEvent));
+    ASSERT_TRUE(store->saveEvent(timedEvent(calendar, QStringLiteral("Dentist"), paris(2014, 3, 4, 8, 0)), CalSpanAllEvents));
+
+    struct Case {
+        const char* name;
+        Date from;
+        Date seriesFirst;
+        bool detached;
+    };
+    const Case cases[] = {{"the moved one first", paris(2014, 3, 1), paris(2014, 3, 2, 7, 0), true},
+                          {"the moved one before the range", paris(2014, 3, 4), paris(2014, 3, 4, 9, 0), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalPredicate predicate = CalCalendarStore::eventPredicateWithStartDate(c.from, paris(2014, 3, 31), {calendar});
+        const CalEventList all = store->eventsWithPredicate(predicate);
+        predicate.firstOfEachFile = true;
+        const CalEventList firsts = store->eventsWithPredicate(predicate);
+        ASSERT_EQ(firsts.size(), 2);
+        for (const CalEventPtr& first : firsts) {
+            const auto ofUid = std::find_if(all.begin(), all.end(), [&](const CalEventPtr& e) { return e->uid() == first->uid(); });
+            ASSERT_NE(ofUid, all.end());
+            EXPECT_EQ(first->startDate(), (*ofUid)->startDate());
+            EXPECT_EQ(first->occurrence(), (*ofUid)->occurrence());
+        }
+        const auto ofSeries = std::find_if(firsts.begin(), firsts.end(), [&](const CalEventPtr& e) { return e->uid() == series->uid(); });
+        ASSERT_NE(ofSeries, firsts.end());
+        EXPECT_EQ((*ofSeries)->startDate(), c.seriesFirst);
+        EXPECT_EQ((*ofSeries)->isDetached(), c.detached);
+    }
+}
+
 // The three spans of a removal on the fourth of five daily occurrences, and
 // "future" on the first occurrence, which is the same as all.
 TEST_F(CalendarStoreTest, RemovalSpansHideOneEndTheSeriesOrRemoveTheFile)

@@ -806,8 +806,7 @@ void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files
         else
             joining[file.calendar].append(std::move(file.entry));
     }
-    QHash<QString, int>& counts = m_index->filesOfUid[0];
-    QHash<QString, CalStorePath>& counting = m_index->fileOfUid[0];
+    QHash<QString, Index::UidFiles>& counts = m_index->filesOfUid[0];
     bool shared = false;
     for (auto it = joining.begin(); it != joining.end(); ++it) {
         QList<FileEntry>& list = it.key()->events;
@@ -816,8 +815,9 @@ void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files
         list.reserve(before + it->size());
         for (FileEntry& entry : *it) {
             entry.duplicate = false;
-            if (++counts[entry.uid] == 1)
-                counting.insert(entry.uid, entry.path);
+            Index::UidFiles& ofUid = counts[entry.uid];
+            if (++ofUid.files == 1)
+                ofUid.counting = entry.path;
             else
                 shared = true;
             list.append(std::move(entry));

@@ -150,12 +150,16 @@ struct CalCalendarStore::CalendarEntry {
 struct CalCalendarStore::Index {
     bool rootListable = true;
     QList<CalendarEntry> calendars;  // listing order
-    // How many readable files hold each uid (events, tasks): a write that
-    // leaves its uids with one file each cannot change which file counts.
-    QHash<QString, int> filesOfUid[2];
-    // The file that counts for each uid (events, tasks), so that finding a
-    // uid does not walk every file of the store.
-    QHash<QString, CalStorePath> fileOfUid[2];
+    // Of each uid held by a readable file (events, tasks): the file that
+    // counts, so that finding a uid does not walk every file of the store,
+    // and how many readable files hold it (a write that leaves its uids with
+    // one file each cannot change which file counts). One map, not two: with
+    // tens of thousands of files each map held MBs.
+    struct UidFiles {
+        CalStorePath counting;
+        int files = 0;
+    };
+    QHash<QString, UidFiles> filesOfUid[2];
 };
 
 struct CalCalendarStore::EventLocation {
@@ -387,7 +391,7 @@ auto locateIn(IndexType& index, const QString& uid, bool tasks)
     using Calendar = std::remove_reference_t<decltype(index.calendars.first())>;
     using File = std::remove_reference_t<decltype(index.calendars.first().events.first())>;
     std::pair<Calendar*, File*> found{nullptr, nullptr};
-    const QString path = index.fileOfUid[tasks ? 1 : 0].value(uid).toString();
+    const QString path = index.filesOfUid[tasks ? 1 : 0].value(uid).counting.toString();
     if (path.isEmpty()) return found;
     for (Calendar& calendar : index.calendars) {
         if (path.size() <= calendar.folder.size() || !path.startsWith(calendar.folder)

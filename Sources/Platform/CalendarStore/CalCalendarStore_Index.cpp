@@ -412,24 +412,19 @@ CalCalendarStore::eventsOfLocked(const std::vector<const FileEntry*>& files) con
 
 void CalCalendarStore::resolveDuplicatesLocked(Index* index) const
 {
-    QSet<QString> events;
-    QSet<QString> tasks;
-    for (QHash<QString, int>& counts : index->filesOfUid) counts.clear();
-    for (QHash<QString, CalStorePath>& files : index->fileOfUid) files.clear();
+    for (QHash<QString, Index::UidFiles>& files : index->filesOfUid) files.clear();
     for (CalendarEntry& calendar : index->calendars) {
         for (const bool isTasks : {false, true}) {
-            QSet<QString>& seen = isTasks ? tasks : events;
             for (FileEntry& file : isTasks ? calendar.tasks : calendar.events) {
                 file.duplicate = false;
                 if (!file.problem.isEmpty()) continue;
-                ++index->filesOfUid[isTasks ? 1 : 0][file.uid];
-                if (seen.contains(file.uid)) {
+                Index::UidFiles& ofUid = index->filesOfUid[isTasks ? 1 : 0][file.uid];
+                if (++ofUid.files > 1) {
                     file.duplicate = true;
                     logOnceLocked(file.path, QStringLiteral("another file holds the uid %1; the first one counts").arg(file.uid));
                     continue;
                 }
-                seen.insert(file.uid);
-                index->fileOfUid[isTasks ? 1 : 0].insert(file.uid, file.path);
+                ofUid.counting = file.path;
             }
         }
     }
@@ -544,7 +539,8 @@ QStringList CalCalendarStore::filesNotReadInFull() const
 void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, const QString& path, FileEntry* written)
 {
     QList<FileEntry>& files = tasks ? calendar->tasks : calendar->events;
-    QHash<QString, int>& counts = m_index->filesOfUid[tasks ? 1 : 0];
+    QHash<QString, Index::UidFiles>& counts = m_index->filesOfUid[tasks ? 1 : 0];
+    const auto filesOf = [&counts](const QString& uid) { return counts.value(uid).files; };
     // Kept in listing order (by name), as a scan would list it.
     const auto at = std::lower_bound(files.begin(), files.end(), path,
                                      [](const FileEntry& f, const QString& p) { return f.path < p; });
@@ -552,7 +548,7 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
     QString before;
     if (known && at->problem.isEmpty()) {
         before = at->uid;
-        if (--counts[before] <= 0) counts.remove(before);
+        if (--counts[before].files <= 0) counts.remove(before);
     }
     const QFileInfo info(path);
     const auto entryNow = [&] {
@@ -572,20 +568,19 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
         now = &*files.insert(at, entryNow());
     }
     const QString after = now && now->problem.isEmpty() ? now->uid : QString();
-    if (now && now->problem.isEmpty()) ++counts[after];
+    if (now && now->problem.isEmpty()) ++counts[after].files;
     // Which file counts for a uid changes only where a uid has or had
     // another file; everything else keeps its place without a full pass.
-    const bool alone = (before.isEmpty() || !counts.contains(before) || (before == after && counts.value(before) == 1))
-                       && (!now || after.isEmpty() || counts.value(after) == 1);
+    const bool alone = (before.isEmpty() || !counts.contains(before) || (before == after && filesOf(before) == 1))
+                       && (!now || after.isEmpty() || filesOf(after) == 1);
     if (!alone) {
         resolveDuplicatesLocked(m_index.get());
         return;
     }
-    QHash<QString, CalStorePath>& counting = m_index->fileOfUid[tasks ? 1 : 0];
-    if (!before.isEmpty() && !counts.contains(before)) counting.remove(before);
+    // A uid no file holds any more went with its count above.
     if (now) {
         now->duplicate = false;
-        if (!after.isEmpty()) counting.insert(after, now->path);
+        if (!after.isEmpty()) counts[after].counting = now->path;
     }
 }
 

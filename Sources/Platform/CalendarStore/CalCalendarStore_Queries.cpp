@@ -157,8 +157,15 @@ CalEventList CalCalendarStore::eventsWithPredicate(const CalPredicate& predicate
                 unread << files[at]->path;
                 continue;
             }
-            for (const ICalOccurrence& occurrence : ICalendarFile::expand(*read[at], predicate.startDate, predicate.endDate))
-                events << eventOf(*read[at], occurrence, calendarCopy);
+            const auto occurrences = ICalendarFile::expand(*read[at], predicate.startDate, predicate.endDate);
+            if (predicate.firstOfEachFile) {
+                // The first of the smallest, as the stable sort below would order them.
+                const auto first = std::min_element(occurrences.begin(), occurrences.end(),
+                                                    [](const ICalOccurrence& a, const ICalOccurrence& b) { return a.start < b.start; });
+                if (first != occurrences.end()) events << eventOf(*read[at], *first, calendarCopy);
+                continue;
+            }
+            for (const ICalOccurrence& occurrence : occurrences) events << eventOf(*read[at], occurrence, calendarCopy);
         }
     });
     // Such a file is one the query could not read, not an event gone: the

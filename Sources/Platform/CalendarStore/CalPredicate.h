@@ -15,4 +15,9 @@ struct CalPredicate {
     Date endDate;
     QString uid;               // empty: any uid
     QStringList calendarUids;  // the calendars searched
+    // Events: one of each file, its first occurrence in the range (the
+    // earliest start, of equal ones the first expanded), which is what a
+    // caller taking the first event of each uid from the full answer takes;
+    // the window's occurrences of a large store are tens of MB of events.
+    bool firstOfEachFile = false;
 };
