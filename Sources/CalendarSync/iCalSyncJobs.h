@@ -422,6 +422,11 @@ private:
     // thread, which saves it into the listed category, or removes the
     // calendar again when the category was deleted meanwhile.
     bool createStoreCalendarFromWorker(const CalendarPtr& snapshot);
+    // An editable store calendar of the name (spaces and case aside, the
+    // same title first) that no category links and whose removal is not
+    // owed: a category without a calendar takes it rather than make a second
+    // one of its name, which the import would rename.
+    CalCalendarPtr unlinkedStoreCalendarNamed(const QString& name) const;
     void renameStoreCalendar(const CalendarPtr& calendar, bool fallBackToList);
     // True when the calendar is gone from the store (or stays as read-only).
     // onlyLinkedFiles: the restore's; only the files of the database's items

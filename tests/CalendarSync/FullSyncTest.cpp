@@ -166,6 +166,14 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
                  }
              reopenStore();
          }},
+        // A fresh data folder's default category on a store that holds a
+        // calendar of its name takes that calendar.
+        {"the default category unlinked, as a new data folder finds the store", [&] {
+             const CalendarPtr byDefault = dataManager().calendarWithPrimaryKey(defaultKey);
+             ASSERT_TRUE(byDefault);
+             byDefault->setICalUID(QString());
+             ASSERT_TRUE(byDefault->dehydrate());
+         }},
         {"its calendar moved aside while running and back", [&] {
              untilStoreLists(2);
              const QString away = runningAside.path() + QStringLiteral("/home.calendar");
