@@ -16,10 +16,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
-
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -42,6 +43,12 @@ struct DoneWrites {
 };
 thread_local DoneWrites doneWrites;
 thread_local bool onStoreWorker = false;
+
+qint64 steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A snapshot of each item for a job: the job never writes into a record the
 // main thread shows and edits.
@@ -528,8 +535,54 @@ void iCalSyncJobs::startImports(const Notification& notification, QList<ICalJobD
 void iCalSyncJobs::doSthWithCal(const Notification& notification)
 {
     if (!syncEnabled()) return;
-    startImports(notification, nullptr, ICalJob::Kind::InsertCalendarsFromICal,
-                 ICalJob::Kind::UpdateCalendarsFromICal, ICalJob::Kind::DeleteCalendarsFromICal);
+    // A calendar folder that goes is no removal yet: moved aside and back,
+    // or a store being filled again by another tool, it comes back with the
+    // same calendar and files, and a category deleted meanwhile would lose
+    // what only the organizer keeps of its items (tags, links, alerts) and
+    // come back as a second one. Its removal waits until it stayed gone.
+    QVariantMap info = notification.userInfo();
+    const QStringList gone = info.take(CalDeletedRecordsKey).toStringList();
+    for (const QString& uid : info.value(CalInsertedRecordsKey).toStringList()) m_calendarsGoneSince.remove(uid);
+    if (!gone.isEmpty()) {
+        const qint64 now = steadyMilliseconds();
+        for (const QString& uid : gone) m_calendarsGoneSince.insert(uid, now);
+        QTimer::singleShot(std::chrono::milliseconds(qint64(m_calendarRemovalGrace * 1000) + 1), m_observer.get(),
+                           [this] { calendarsGoneAWhile(); });
+    }
+    startImports(Notification(notification.name(), {}, info), nullptr,
+                 ICalJob::Kind::InsertCalendarsFromICal, ICalJob::Kind::UpdateCalendarsFromICal,
+                 ICalJob::Kind::DeleteCalendarsFromICal);
+}
+
+void iCalSyncJobs::calendarsGoneAWhile()
+{
+    const qint64 due = steadyMilliseconds() - qint64(m_calendarRemovalGrace * 1000);
+    QStringList gone;
+    for (auto it = m_calendarsGoneSince.begin(); it != m_calendarsGoneSince.end();) {
+        if (it.value() > due) {
+            ++it;
+            continue;
+        }
+        gone << it.key();
+        it = m_calendarsGoneSince.erase(it);
+    }
+    if (gone.isEmpty() || !syncEnabled()) return;
+    // A store that lists no calendar while categories link to it is taken
+    // as the start takes it: nothing is deleted for its absence, and the
+    // full sync writes the calendars and items back under their uids.
+    CalError error;
+    const CalCalendarList left = m_iCalStore->calendars(&error);
+    const CoreData* manager = CoreData::shared();
+    bool linked = false;
+    if (manager)
+        for (const CalendarPtr& category : manager->calendarList())
+            linked = linked || (category && !category->isShared() && !category->iCalUID().isEmpty());
+    if (left.isEmpty() && error.ok() && linked) {
+        qInfo().noquote() << "Calendar store: it lists no calendar any more; the calendars are written back";
+        backgroundFullSync();
+        return;
+    }
+    startJob({.kind = ICalJob::Kind::DeleteCalendarsFromICal, .uids = gone}, Thread::Own);
 }
 
 void iCalSyncJobs::doSthWithEvent(const Notification& notification)

@@ -96,6 +96,11 @@ public:
 
     // --- the observers of the store's notices ---
     void doSthWithCal(const Notification& notification);
+    // How long a linked calendar's folder must stay gone before its category
+    // goes with its items (a folder moved aside and back, or a sync tool
+    // filling the store again, is no removal).
+    void setCalendarRemovalGrace(double seconds) { m_calendarRemovalGrace = seconds; }
+    double calendarRemovalGrace() const { return m_calendarRemovalGrace; }
     void doSthWithEvent(const Notification& notification);
     void doSthWithTask(const Notification& notification);
 
@@ -358,6 +363,8 @@ private:
                       ICalJob::Kind insert, ICalJob::Kind update, ICalJob::Kind remove);
     void observeStore();
     void runWorker();
+    // The calendars reported gone, once gone for the grace (main thread).
+    void calendarsGoneAWhile();
 
     // --- the full sync (iCalSyncJobs_FullSync.cpp) ---
     // The calendars whose folder or a file of it the store could not read:
@@ -417,6 +424,11 @@ private:
     // thread, which saves it into the listed category, or removes the
     // calendar again when the category was deleted meanwhile.
     bool createStoreCalendarFromWorker(const CalendarPtr& snapshot);
+    // An editable store calendar of the name (spaces and case aside, the
+    // same title first) that no category links and whose removal is not
+    // owed: a category without a calendar takes it rather than make a second
+    // one of its name, which the import would rename.
+    CalCalendarPtr unlinkedStoreCalendarNamed(const QString& name) const;
     void renameStoreCalendar(const CalendarPtr& calendar, bool fallBackToList);
     // True when the calendar is gone from the store (or stays as read-only).
     // onlyLinkedFiles: the restore's; only the files of the database's items
@@ -477,6 +489,9 @@ private:
     mutable QSet<QString> m_withheldTaskDeletes;
     // The category step found a store folder that lists no calendar.
     bool m_storeCameBackEmpty = false;
+    // The calendars the store reported gone, and since when (main thread).
+    QHash<QString, qint64> m_calendarsGoneSince;
+    double m_calendarRemovalGrace = 60.0;
     QSet<qint64> m_splitsNotDone;  // the roots of both parts of a split still owed
     mutable std::mutex m_keptFilesMutex;
     QSet<QString> m_keptFiles;  // another program's files a calendar's removal leaves

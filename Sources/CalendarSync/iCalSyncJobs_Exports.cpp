@@ -298,17 +298,26 @@ bool iCalSyncJobs::createStoreCalendarFromWorker(const CalendarPtr& snapshot)
     const QString reserved = snapshot->iCalUID();
     const bool marked = reserved.startsWith(pendingStoreCopyMark);
     if (!reserved.isEmpty() && !marked) return true;  // linked already
-    const CalCalendarPtr storeCalendar = CalCalendar::calendar();
-    storeCalendar->setUid(bareStoreUid(reserved));
-    storeCalendar->setTitle(snapshot->calendarName());
-    storeCalendar->setColor(storeColorOf(*snapshot));
-    CalError error;
-    bool saved = m_iCalStore->saveCalendar(storeCalendar, &error);
-    if (!saved)
-        qWarning().noquote() << "Calendar store: the calendar of category" << snapshot->primaryKey()
-                             << "could not be made:" << error.text;
+    // A calendar of its name that no category links (the store another
+    // data folder wrote, or another program's) is taken, not made twice.
+    const CalCalendarPtr named = unlinkedStoreCalendarNamed(snapshot->calendarName());
+    const CalCalendarPtr storeCalendar = named ? named : CalCalendar::calendar();
+    bool saved = true;
+    if (named) {
+        qInfo().noquote() << "Calendar store: category" << snapshot->primaryKey() << "takes the calendar of its name,"
+                          << named->uid();
+    } else {
+        storeCalendar->setUid(bareStoreUid(reserved));
+        storeCalendar->setTitle(snapshot->calendarName());
+        storeCalendar->setColor(storeColorOf(*snapshot));
+        CalError error;
+        saved = m_iCalStore->saveCalendar(storeCalendar, &error);
+        if (!saved)
+            qWarning().noquote() << "Calendar store: the calendar of category" << snapshot->primaryKey()
+                                 << "could not be made:" << error.text;
+    }
     // No link to a calendar that is not on the disk yet.
-    if (saved && !storeCopiesAreDurable("the new calendar", 1)) {
+    if (saved && !named && !storeCopiesAreDurable("the new calendar", 1)) {
         m_iCalStore->removeCalendar(storeCalendar);
         saved = false;
     }

@@ -615,6 +615,25 @@ void iCalSyncJobs::fullSyncCalendars()
                     qWarning().noquote() << "Calendar store: category" << category->calendarName() << "could not be deleted";
                 continue;
             }
+            // A store another data folder wrote may hold a calendar of this
+            // name already (the default category's, say): it is taken, not
+            // made twice and the other one renamed.
+            if (category->iCalUID().isEmpty() && !m_storeCameBackEmpty) {
+                if (const CalCalendarPtr named = unlinkedStoreCalendarNamed(category->calendarName())) {
+                    qInfo().noquote() << "Calendar store: category" << category->primaryKey()
+                                      << "takes the calendar of its name," << named->uid();
+                    category->setICalUID(named->uid());
+                    category->setCalendarName(named->title());
+                    category->setProjectType(0);
+                    takeFolder(category,
+                               folders.contains(named->uid()) ? folders.value(named->uid())
+                                                              : findDirectoryOfCalendar({named}).value(named->uid()),
+                               named->type());
+                    saveCategory(category);
+                    storeCalendars.removeIf([&](const CalCalendarPtr& c) { return c && c->uid() == named->uid(); });
+                    continue;
+                }
+            }
             createStoreCalendar(category, true);
         }
         // Unpaired editable calendars become categories, but not those of
@@ -652,6 +671,27 @@ void iCalSyncJobs::fullSyncCalendars()
         }
         seen << category;
     }
+}
+
+CalCalendarPtr iCalSyncJobs::unlinkedStoreCalendarNamed(const QString& name) const
+{
+    const CoreData* manager = CoreData::shared();
+    if (!manager || nameKey(name).isEmpty()) return nullptr;
+    CalError error;
+    const CalCalendarList calendars = m_iCalStore->calendars(&error);
+    if (!error.ok()) return nullptr;
+    const QStringList owed = iCalSync::storeCalendarRemovalsDue();
+    CalCalendarPtr alike;
+    for (const CalCalendarPtr& calendar : calendars) {
+        if (!calendar || !calendar->isEditable() || nameKey(calendar->title()) != nameKey(name)) continue;
+        const QString uid = calendar->uid();
+        if (owed.contains(uid) || manager->calendarWithICalUID(uid)
+            || manager->calendarWithICalUID(pendingStoreCopyMark + uid))
+            continue;
+        if (calendar->title() == name) return calendar;
+        if (!alike) alike = calendar;
+    }
+    return alike;
 }
 
 void iCalSyncJobs::addCategoryForStoreCalendar(CoreData& manager, const CalCalendarPtr& calendar,

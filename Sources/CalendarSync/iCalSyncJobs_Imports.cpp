@@ -253,6 +253,18 @@ bool calendarHasUnreadable(const CalCalendarStore& store, const CoreData& manage
     return false;
 }
 
+// The local item's category links a calendar the store does not list now
+// (its folder moved aside, say): the absence of its files is the calendar's
+// to decide, which waits until the folder stayed gone, not the item's.
+bool calendarIsAway(const CalCalendarStore& store, const CoreData& manager, const TaskPtr& localItem)
+{
+    if (!localItem) return false;
+    const CalendarPtr category = manager.calendarWithPrimaryKey(localItem->calendarId());
+    if (!category || category->isShared()) return false;
+    const QString uid = category->iCalUID();
+    return !uid.isEmpty() && !uid.startsWith(pendingStoreCopyMark) && !store.calendarWithUID(uid);
+}
+
 }  // namespace
 
 bool iCalSyncJobs::storeEventIsGone(const QString& uid, const TaskPtr& localItem) const
@@ -265,6 +277,12 @@ bool iCalSyncJobs::storeEventIsGone(const QString& uid, const TaskPtr& localItem
         qWarning().noquote() << "The store could not read all of the calendar of event" << uid
                              << "; its local items are kept";
         if (localItem) m_withheldEventDeletes.insert(uid);
+        return false;
+    }
+    if (calendarIsAway(*m_iCalStore, *manager, localItem)) {
+        if (!m_withheldEventDeletes.contains(uid))
+            qInfo().noquote() << "Calendar store: the calendar of event" << uid << "is not listed; its items wait for it";
+        m_withheldEventDeletes.insert(uid);
         return false;
     }
     return true;
@@ -280,6 +298,12 @@ bool iCalSyncJobs::storeTaskIsGone(const QString& uid, const TaskPtr& localItem)
         qWarning().noquote() << "The store could not read all of the calendar of task" << uid
                              << "; the local task is kept";
         if (localItem) m_withheldTaskDeletes.insert(uid);
+        return false;
+    }
+    if (calendarIsAway(*m_iCalStore, *manager, localItem)) {
+        if (!m_withheldTaskDeletes.contains(uid))
+            qInfo().noquote() << "Calendar store: the calendar of task" << uid << "is not listed; the task waits for it";
+        m_withheldTaskDeletes.insert(uid);
         return false;
     }
     return true;
@@ -377,7 +401,21 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalEvent(const QStringLi
     const ICalJobOutcome outcome{.changedLocalItems = true, .autoSyncMask = itemsChanged};
     CoreData* manager = CoreData::shared();
     if (!manager) return outcome;
+    // A file that comes back with a uid linked here (its calendar's folder
+    // moved aside and back) is an update of that event: replaced, its rows
+    // would lose what only the organizer keeps of them (tags, links, alerts).
+    // One the store does not hold after all is left alone, as ever.
+    QStringList fresh, linked;
     for (const QString& uid : uids) {
+        if (!manager->getRootEventWithUID(uid)) {
+            fresh << uid;
+            continue;
+        }
+        const std::optional<CalEventList> events = getICalEventsWithEventUIDList({uid});
+        if (events && !events->isEmpty() && events->first()->calendar()) linked << uid;
+    }
+    if (!linked.isEmpty()) waitToOneWaySyncUpdateFromICalEvent(linked);
+    for (const QString& uid : fresh) {
         const std::optional<CalEventList> events = getICalEventsWithEventUIDList({uid});
         if (!events || events->isEmpty() || !events->first()->calendar()) {
             if (!events) qWarning().noquote() << "The store could not be asked for event" << uid;
@@ -504,7 +542,14 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalTask(const QStringLis
     CoreData* manager = CoreData::shared();
     if (!manager) return outcome;
     QStringList unknown;
+    // As for events: a task file that comes back under a linked uid updates it.
+    QStringList fresh, linked;
     for (const QString& uid : uids) {
+        const TaskPtr local = manager->getTaskWithUID(uid);
+        (local && !local->iCalUID().isEmpty() ? linked : fresh) << uid;
+    }
+    if (!linked.isEmpty()) waitToOneWaySyncUpdateFromICalTask(linked);
+    for (const QString& uid : fresh) {
         const CalTaskPtr storeTask = m_iCalStore->taskWithUID(uid);
         if (!storeTask) {
             unknown << uid;

@@ -97,6 +97,17 @@ TEST_F(ExportsTest, CategoriesGetRenameAndLoseTheirStoreCalendars)
     settle();
     EXPECT_EQ(sync->numOfInsertedCal(), 0);
     EXPECT_EQ(calendarTitles(), (QStringList{QStringLiteral("Holidays"), QStringLiteral("Home")}));
+
+    // A calendar of its name no category links (another data folder's on
+    // this store): the new category takes it, nothing is made twice.
+    const CalCalendarPtr trips = CalCalendar::calendar();
+    trips->setTitle(QStringLiteral("Trips"));
+    ASSERT_TRUE(store->saveCalendar(trips));
+    const CalendarPtr tripsCategory = newCategory(QStringLiteral("Trips"), -1);
+    ASSERT_TRUE(dataManager().addCalendarToCalendarList(tripsCategory, true, true));
+    settle();
+    EXPECT_EQ(calendarTitles(), (QStringList{QStringLiteral("Holidays"), QStringLiteral("Home"), QStringLiteral("Trips")}));
+    EXPECT_EQ(Calendar::initWithPrimaryKey(tripsCategory->primaryKey(), db())->iCalUID(), trips->uid());
 }
 
 TEST_F(ExportsTest, ItemsQueuedAfterANewCategoryLandInItsCalendar)

@@ -3,11 +3,13 @@
 #include "LogCapture.h"
 #include "MainQueue.h"
 #include "PropertyList.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -137,23 +139,72 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         return std::tuple(calendars.size(), events, tasks);
     };
 
-    for (const char* pass : {"first", "second", "with the old folder back"}) {
+    // While running, folders that go and come back are told by the store's
+    // notices; the jobs they start are waited for.
+    linked->setTagList(QStringLiteral("/Kept"));  // the organizer's alone
+    ASSERT_TRUE(linked->dehydrate());
+    const qint64 defaultKey = setting->calendarDefID();
+    const auto moveAll = [&](const QString& from, const QString& to) {
+        for (const QString& name : QDir(from).entryList({QStringLiteral("*.calendar")}, QDir::Dirs))
+            ASSERT_TRUE(QDir().rename(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name));
+    };
+    const auto untilStoreLists = [&](qsizetype calendars) {
+        EXPECT_TRUE(processEventsUntil([&] { return store->calendars().size() == calendars; }, 8000));
+        processEventsUntil([] { return false; }, 600);
+        ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+        processEventsUntil([] { return false; }, 300);
+    };
+    QTemporaryDir runningAside;
+    const std::pair<const char*, std::function<void()>> passes[] = {
+        {"first", [] {}},
+        {"second", [] {}},
+        {"with the old folder back", [&] {
+             for (const QString& kind : {QStringLiteral("/Events/"), QStringLiteral("/Tasks/")})
+                 for (const QString& name : QDir(movedAside + kind).entryList(QDir::Files)) {
+                     QFile::remove(calendarFolder() + kind + name);
+                     ASSERT_TRUE(QFile::copy(movedAside + kind + name, calendarFolder() + kind + name)) << name.toStdString();
+                 }
+             reopenStore();
+         }},
+        // A fresh data folder's default category on a store that holds a
+        // calendar of its name takes that calendar.
+        {"the default category unlinked, as a new data folder finds the store", [&] {
+             const CalendarPtr byDefault = dataManager().calendarWithPrimaryKey(defaultKey);
+             ASSERT_TRUE(byDefault);
+             byDefault->setICalUID(QString());
+             ASSERT_TRUE(byDefault->dehydrate());
+         }},
+        {"its calendar moved aside while running and back", [&] {
+             untilStoreLists(2);
+             const QString away = runningAside.path() + QStringLiteral("/home.calendar");
+             ASSERT_TRUE(QDir().rename(calendarFolder(), away));
+             untilStoreLists(1);
+             ASSERT_TRUE(QDir().rename(away, calendarFolder()));
+             untilStoreLists(2);
+         }},
+        {"every calendar moved aside while running and back", [&] {
+             moveAll(storeFolder.path(), runningAside.path());
+             untilStoreLists(0);
+             moveAll(runningAside.path(), storeFolder.path());
+             untilStoreLists(2);
+         }},
+        {"every calendar moved aside while running and left so", [&] {
+             jobs->setCalendarRemovalGrace(0.3);
+             moveAll(storeFolder.path(), runningAside.path());
+             untilStoreLists(2);  // written back under their uids
+         }},
+    };
+
+    for (const auto& [pass, action] : passes) {
         SCOPED_TRACE(pass);
-        if (pass == std::string("with the old folder back")) {
-            for (const QString& kind : {QStringLiteral("/Events/"), QStringLiteral("/Tasks/")})
-                for (const QString& name : QDir(movedAside + kind).entryList(QDir::Files)) {
-                    QFile::remove(calendarFolder() + kind + name);
-                    ASSERT_TRUE(QFile::copy(movedAside + kind + name, calendarFolder() + kind + name)) << name.toStdString();
-                }
-            reopenStore();
-        }
+        action();
         jobs->backgroundFullSync();
         ASSERT_TRUE(jobs->waitForQueuedJobs(10));
         EXPECT_TRUE(dataManager().bSynciCalEnable());
         EXPECT_EQ(holdings(), std::tuple(qsizetype(2), qsizetype(2), qsizetype(1)));
         for (const CalendarPtr& kept : dataManager().calendarList())
             EXPECT_TRUE(store->calendarWithUID(kept->iCalUID())) << kept->calendarName().toStdString();
-        EXPECT_TRUE(dataManager().calendarWithPrimaryKey(category->primaryKey())) << "the category stays";
+        ASSERT_TRUE(dataManager().calendarWithPrimaryKey(category->primaryKey())) << "the category stays";
         EXPECT_EQ(dataManager().calendarWithPrimaryKey(category->primaryKey())->iCalUID(), storeCalendar->uid());
         for (const TaskPtr& item : {linked, unlinked})
             EXPECT_TRUE(store->eventWithUID(uidOfKey(item->primaryKey()), Date())) << item->taskName().toStdString();
@@ -162,6 +213,12 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         EXPECT_EQ(uidOfKey(task->primaryKey()), QStringLiteral("GONE-T"));
         EXPECT_EQ(rows(QStringLiteral("taskType IN (0, 1) AND parentId = -1")), 3) << "nothing doubles";
         EXPECT_EQ(setting->iCalLastSyncTime(), Clock::now());
+        EXPECT_EQ(dataManager().calendarList().size(), 2) << "no category doubles";
+        EXPECT_EQ(dataManager().currentSetting()->calendarDefID(), defaultKey);
+        for (const CalCalendarPtr& calendar : store->calendars())
+            EXPECT_FALSE(calendar->title().endsWith(QStringLiteral("_1"))) << "no calendar is renamed";
+        const TaskPtr tagged = dataManager().taskWithPrimaryKey(linked->primaryKey());
+        EXPECT_EQ(tagged ? tagged->tagList() : QString(), QStringLiteral("/Kept"));
     }
 }
 

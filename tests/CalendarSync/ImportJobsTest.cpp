@@ -198,6 +198,7 @@ TEST_F(ImportJobsTest, CalendarRetitledOutsideRenamesItsCategoryAndAVanishedOneD
         8000));
     requests.clear();
 
+    jobs->setCalendarRemovalGrace(0.3);  // gone for good: taken once it stayed gone
     ASSERT_TRUE(outside->removeCalendar(outside->calendarWithUID(other->uid())));
     ASSERT_TRUE(processEventsUntil([&] { return dataManager().calendarWithICalUID(other->uid()) == nullptr; }, 8000));
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM Calendars WHERE iCalUID = '%1'").arg(other->uid())), 0);
