@@ -137,8 +137,17 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         return std::tuple(calendars.size(), events, tasks);
     };
 
-    for (const char* pass : {"first", "second", "with the old folder back"}) {
+    // Then merged in rather than put in its place, under the names another
+    // program gave its files: two files of each linked uid.
+    const std::string mergedIn = "with the old folder merged in under other names";
+    for (const char* pass : {"first", "second", "with the old folder back", mergedIn.c_str()}) {
         SCOPED_TRACE(pass);
+        if (pass == mergedIn) {
+            for (const QString& kind : {QStringLiteral("/Events/"), QStringLiteral("/Tasks/")})
+                for (const QString& name : QDir(movedAside + kind).entryList(QDir::Files))
+                    ASSERT_TRUE(QFile::copy(movedAside + kind + name, calendarFolder() + kind + QStringLiteral("old-") + name));
+            reopenStore();
+        }
         if (pass == std::string("with the old folder back")) {
             for (const QString& kind : {QStringLiteral("/Events/"), QStringLiteral("/Tasks/")})
                 for (const QString& name : QDir(movedAside + kind).entryList(QDir::Files)) {
@@ -163,6 +172,15 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         EXPECT_EQ(rows(QStringLiteral("taskType IN (0, 1) AND parentId = -1")), 3) << "nothing doubles";
         EXPECT_EQ(setting->iCalLastSyncTime(), Clock::now());
     }
+    // Deleted here, the event and the task leave with both their files:
+    // the next start finds neither again.
+    jobs->backgroundOneWaySyncDeleteToICalEvent(linked, 1);
+    jobs->backgroundOneWaySyncDeleteToICalTask(task, 1);
+    ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+    reopenStore();
+    EXPECT_FALSE(store->eventWithUID(QStringLiteral("GONE-1"), Date()));
+    EXPECT_FALSE(store->taskWithUID(QStringLiteral("GONE-T")));
+    EXPECT_EQ(holdings(), std::tuple(qsizetype(2), qsizetype(1), qsizetype(0)));
 }
 
 // Gone linked items are deleted (events only inside the window), store items
