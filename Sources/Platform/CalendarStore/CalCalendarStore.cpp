@@ -506,6 +506,18 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     const QString path = location->file->path;
     QString unread;
     const QByteArray currentBytes = readRegularFile(path, largestFile, &unread);
+    if (unread.isEmpty() ? bytesHoldNothing(currentBytes) : holdsNothing(AT_FDCWD, QFile::encodeName(path))) {
+        // Emptied by another program since the index read it: the event is
+        // written in its place anew, under its uid.
+        reindexFileLocked(source, false, path);
+        if (!locateEventLocked(event->uid())) return saveEvent(event, span, error);
+    }
+    // A restore's write whose file another program removed since the index
+    // read it: the event goes back under its uid, as one whose file was
+    // known to be gone.
+    if (event->m_fileStaysWhenAlike && !unread.isEmpty() && forgetGoneFilesLocked(uid, false)
+        && !locateEventLocked(event->uid()))
+        return saveEvent(event, span, error);
     auto document = unread.isEmpty() ? ICalendarFile::parse(currentBytes, uidWhenNoneOf(path)) : nullptr;
     if (!document)
         return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + path));
@@ -951,6 +963,15 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
     if (location) {
         QString unread;
         const QByteArray currentBytes = readRegularFile(oldPath, largestFile, &unread);
+        if (unread.isEmpty() ? bytesHoldNothing(currentBytes) : holdsNothing(AT_FDCWD, QFile::encodeName(oldPath))) {
+            // Emptied by another program since the index read it: written anew.
+            reindexFileLocked(source, true, oldPath);
+            if (!locateTaskLocked(task->uid())) return saveTask(task, error);
+        }
+        // A restore's write whose file another program removed meanwhile.
+        if (task->m_fileStaysWhenAlike && !unread.isEmpty() && forgetGoneFilesLocked(uid, true)
+            && !locateTaskLocked(task->uid()))
+            return saveTask(task, error);
         document = unread.isEmpty() ? ICalendarFile::parse(currentBytes) : nullptr;
         if (!document)
             return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + oldPath));

@@ -236,6 +236,21 @@ inline QString fileNameOf(const QString& uid)
 // the item's file). A write of the item under its uid then takes its place,
 // and nothing of anyone's is lost. Read without following a link; a link,
 // a file not read whole or anything else is no such file.
+inline bool bytesHoldNothing(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) return true;
+    QList<QByteArray> lines;
+    for (const QByteArray& line : bytes.split('\n'))
+        if (!line.trimmed().isEmpty()) lines << line.trimmed().toUpper();
+    if (lines.size() < 2 || lines.first() != "BEGIN:VCALENDAR" || lines.last() != "END:VCALENDAR") return false;
+    for (const QByteArray& line : std::as_const(lines)) {
+        if (!line.startsWith("BEGIN:")) continue;
+        const QByteArray kind = line.mid(6);
+        if (kind != "VCALENDAR" && kind != "VTIMEZONE" && kind != "STANDARD" && kind != "DAYLIGHT") return false;
+    }
+    return true;
+}
+
 inline bool holdsNothing(int folderFd, const QByteArray& name)
 {
     const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -252,18 +267,7 @@ inline bool holdsNothing(int folderFd, const QByteArray& name)
         bytes.truncate(filled);
     }
     ::close(fd);
-    if (!regular) return false;
-    if (bytes.isEmpty()) return true;
-    QList<QByteArray> lines;
-    for (const QByteArray& line : bytes.split('\n'))
-        if (!line.trimmed().isEmpty()) lines << line.trimmed().toUpper();
-    if (lines.size() < 2 || lines.first() != "BEGIN:VCALENDAR" || lines.last() != "END:VCALENDAR") return false;
-    for (const QByteArray& line : std::as_const(lines)) {
-        if (!line.startsWith("BEGIN:")) continue;
-        const QByteArray kind = line.mid(6);
-        if (kind != "VCALENDAR" && kind != "VTIMEZONE" && kind != "STANDARD" && kind != "DAYLIGHT") return false;
-    }
-    return true;
+    return regular && bytesHoldNothing(bytes);
 }
 
 inline quint64 fingerprint(const QByteArray& bytes)
