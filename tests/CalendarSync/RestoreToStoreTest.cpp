@@ -92,7 +92,7 @@ QStringList storeUids(const CalCalendarStore& store)
     const Date now = Clock::now();
     QSet<QString> items;
     for (const CalEventPtr& event : store.eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
-             now.dateByAddingTimeInterval(-86400.0 * 30), now.dateByAddingTimeInterval(86400.0 * 30), calendars)))
+             now.dateByAddingTimeInterval(-86400.0 * 30), now.dateByAddingTimeInterval(86400.0 * 120), calendars)))
         items.insert(QStringLiteral("item ") + event->uid());
     for (const CalTaskPtr& task : store.tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(calendars)))
         items.insert(QStringLiteral("item ") + task->uid());
@@ -416,7 +416,11 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         ASSERT_TRUE(DatabaseRestore::writeIncoming(*backup, &problem, &notOurs)) << problem.toStdString();
         ASSERT_TRUE(DatabaseRestore::replaceDatabase(manager, manager.icalSync(), nullptr));
         ASSERT_TRUE(manager.icalSync()->waitForQueuedJobs(30));
-        EXPECT_EQ(holdings(manager, storeFolder.path()), restoredHoldings);
+        const std::string restoredNow = holdings(manager, storeFolder.path());
+        if (others && !readIn)  // as the watch has told of the later file by the restore's full sync, or not
+            EXPECT_TRUE(restoredNow == restoredHoldings || restoredNow == syncedHoldings) << restoredNow;
+        else
+            EXPECT_EQ(restoredNow, restoredHoldings);
         for (const auto& [path, bytes] : othersFiles.asKeyValueRange()) {
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == bytes) << path.toStdString();
