@@ -206,16 +206,20 @@ bool finishAfterSwap(CoreData& data, iCalSync* calendarSync, bool* restoredHadAu
     // a start does; the items, still at the other zone's wall clock, then
     // go to the store and are read back as a start reads them, so the views
     // show their instants at once and not only after the next start.
+    // Then, as a start does, the store is synced with the restored items:
+    // what other programs put there since the backup (its files stayed) is
+    // shown at once, not only after the next start.
     const SettingPtr setting = data.currentSetting();
     const qint64 zoneOfBackup = setting ? setting->currentTZ() : 0;
     data.followSystemZoneWithoutZoneSupport();
     const bool zoneFollowed = setting && setting->currentTZ() != zoneOfBackup;
     reached(DatabaseRestore::Step::SettingsMarked);
     pushToStore(calendarSync);
-    if (calendarSync && zoneFollowed) {
+    if (calendarSync) {
         calendarSync->backgroundFullSync();
         if (!calendarSync->waitForQueuedJobs(storePushSeconds))
-            qWarning("The restored items were not all read back in this machine's zone; the next start does it.");
+            qWarning(zoneFollowed ? "The restored items were not all read back in this machine's zone; the next start does it."
+                                  : "The store's items were not all read in after the restore; the next start does it.");
     }
     if (!calendarSync || calendarSync->waitForQueuedJobs(0)) {
         QFile::remove(DatabaseRestore::journalPath());

@@ -236,17 +236,25 @@ TEST_F(CalendarStoreTest, RemovalSpansHideOneEndTheSeriesOrRemoveTheFile)
         int occurrenceIndex;
         int left;
         bool fileLeft;
+        bool copied = false;  // another file of the uid beside it
     };
     const Case cases[] = {{"this", CalSpanThisEvent, 3, 4, true},
                           {"future", CalSpanFutureEvents, 3, 3, true},
                           {"future from the first", CalSpanFutureEvents, 0, 0, false},
-                          {"all", CalSpanAllEvents, 3, 0, false}};
+                          {"all", CalSpanAllEvents, 3, 0, false},
+                          // An old folder merged back: its copy would count next.
+                          {"all, with a copy under another name", CalSpanAllEvents, 3, 0, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CalCalendarPtr calendar = newCalendar(QString::fromLatin1(c.name));
         CalEventPtr series = timedEvent(calendar, QStringLiteral("Run"), paris(2014, 3, 10, 7, 0));
         series->setRecurrenceRule(CalRecurrenceRule::initDailyRecurrenceWithInterval(1, CalRecurrenceEnd::recurrenceEndWithOccurrenceCount(5)));
         ASSERT_TRUE(store->saveEvent(series, CalSpanAllEvents));
+        if (c.copied) {
+            const QByteArray bytes = readBytes(root() + QLatin1Char('/') + eventFilePath(calendar, series->uid()));
+            writeBytes(root() + QLatin1Char('/') + eventFilePath(calendar, QStringLiteral("8WQY0-copy")), bytes);
+            store = CalCalendarStore::create(root());
+        }
         const auto query = [&] {
             return store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
                 paris(2014, 3, 1), paris(2014, 3, 31), series->uid(), {calendar}));
@@ -259,6 +267,7 @@ TEST_F(CalendarStoreTest, RemovalSpansHideOneEndTheSeriesOrRemoveTheFile)
         EXPECT_EQ(after.size(), c.left);
         for (const CalEventPtr& e : after) EXPECT_NE(e->occurrence(), before[c.occurrenceIndex]->occurrence());
         EXPECT_EQ(QFileInfo::exists(root() + QLatin1Char('/') + eventFilePath(calendar, series->uid())), c.fileLeft);
+        if (c.copied) EXPECT_FALSE(QFileInfo::exists(root() + QLatin1Char('/') + eventFilePath(calendar, QStringLiteral("8WQY0-copy"))));
         // What a second store reads agrees.
         EXPECT_EQ(CalCalendarStore::create(root())
                       ->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(

@@ -63,8 +63,13 @@ TEST_F(GroupSaveTest, AGroupGivesWhatSingleSavesGive)
         CalError::Code code;
         const char* keptUid;  // the uid the event ends with; null: a new one
     };
+    // A uid longer than a file name may be (its file is named shorter).
+    const std::string longUid = "L-" + std::string(298, 'L');
     const std::vector<Case> cases{
         {"A-FREE", true, CalError::Code::None, "A-FREE"},
+        // Its file emptied by another program: written over, the uid kept.
+        {"E-EMPTIED", true, CalError::Code::None, "E-EMPTIED"},
+        {longUid.c_str(), true, CalError::Code::None, longUid.c_str()},
         {"M-EXISTING", true, CalError::Code::None, "M-EXISTING"},  // an edit of that event
         {"C-TWICE", true, CalError::Code::None, "C-TWICE"},
         {"C-TWICE", true, CalError::Code::None, nullptr},
@@ -75,6 +80,7 @@ TEST_F(GroupSaveTest, AGroupGivesWhatSingleSavesGive)
     // A file named as a uid asked for, which the store cannot read: not ours.
     const QString eventsFolder = root() + QStringLiteral("/") + calendar->uid() + QStringLiteral(".calendar/Events");
     writeBytes(eventsFolder + QStringLiteral("/A-TAKEN.ics"), "not a calendar");
+    writeBytes(eventsFolder + QStringLiteral("/E-EMPTIED.ics"), "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nEND:VCALENDAR\r\n");
     CalEventList group;
     for (const Case& c : cases)
         group << newEvent(c.withCalendar ? calendar : nullptr, QString::fromLatin1(c.uid), QStringLiteral("Group"), start);
@@ -104,7 +110,11 @@ TEST_F(GroupSaveTest, AGroupGivesWhatSingleSavesGive)
         ASSERT_TRUE(read);
         EXPECT_EQ(read->title(), QStringLiteral("Group"));
         EXPECT_EQ(store->eventFilePath(group[i]->uid()).section(QLatin1Char('/'), 0, -2), eventsFolder);
+        EXPECT_LE(QFile::encodeName(QFileInfo(store->eventFilePath(group[i]->uid())).fileName()).size(), 255);
     }
+    // The emptied file is the event's own now, and read as it by others.
+    EXPECT_EQ(CalCalendarStore::create(root())->eventFilePath(QStringLiteral("E-EMPTIED")),
+              eventsFolder + QStringLiteral("/E-EMPTIED.ics"));
     EXPECT_NE(group[qsizetype(cases.size())]->uid(), QStringLiteral("A-TAKEN"));
     EXPECT_EQ(readBytes(eventsFolder + QStringLiteral("/A-TAKEN.ics")), QByteArray("not a calendar"));
 

@@ -191,8 +191,8 @@ TEST_F(WriteBatchTest, ARewrittenFileKeepsItsPermissions)
     EXPECT_TRUE(readBytes(QString::fromLocal8Bit(path)).contains("Still private"));
 }
 
-// Another program's two files of one uid: the first by name counts, through
-// the store's own rewrites and removals of it.
+// Another program's two files of one uid: the first by name counts through
+// the store's own rewrites of it, and a removal of the event takes both.
 TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
 {
     const QString events = calendarFolder() + QStringLiteral("/Events/");
@@ -215,9 +215,12 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
     EXPECT_EQ(reader->eventWithUID(uid, Date())->title(), QStringLiteral("Renamed first"));
     EXPECT_EQ(reader->unreadableFiles(), QStringList{events + QStringLiteral("b-second.ics")});
 
+    // The removal of the event takes the second file along: it would
+    // bring the event back as soon as the first was gone.
     ASSERT_TRUE(reader->removeEvent(reader->eventWithUID(uid, Date()), CalSpanAllEvents));
-    EXPECT_EQ(reader->eventFilePath(uid), events + QStringLiteral("b-second.ics"));
-    EXPECT_EQ(reader->eventWithUID(uid, Date())->title(), QStringLiteral("Second"));
+    EXPECT_EQ(reader->eventFilePath(uid), QString());
+    EXPECT_FALSE(reader->eventWithUID(uid, Date()));
+    EXPECT_FALSE(QFileInfo::exists(events + QStringLiteral("b-second.ics")));
     EXPECT_TRUE(reader->unreadableFiles().isEmpty());
     EXPECT_TRUE(batch.commit());
 }

@@ -166,6 +166,14 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
                  }
              reopenStore();
          }},
+        // Then merged in rather than put in its place, under the names
+        // another program gave its files: two files of each linked uid.
+        {"with the old folder merged in under other names", [&] {
+             for (const QString& kind : {QStringLiteral("/Events/"), QStringLiteral("/Tasks/")})
+                 for (const QString& name : QDir(movedAside + kind).entryList(QDir::Files))
+                     ASSERT_TRUE(QFile::copy(movedAside + kind + name, calendarFolder() + kind + QStringLiteral("old-") + name));
+             reopenStore();
+         }},
         // A fresh data folder's default category on a store that holds a
         // calendar of its name takes that calendar.
         {"the default category unlinked, as a new data folder finds the store", [&] {
@@ -220,6 +228,15 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         const TaskPtr tagged = dataManager().taskWithPrimaryKey(linked->primaryKey());
         EXPECT_EQ(tagged ? tagged->tagList() : QString(), QStringLiteral("/Kept"));
     }
+    // Deleted here, the event and the task leave with both their files:
+    // the next start finds neither again.
+    jobs->backgroundOneWaySyncDeleteToICalEvent(linked, 1);
+    jobs->backgroundOneWaySyncDeleteToICalTask(task, 1);
+    ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+    reopenStore();
+    EXPECT_FALSE(store->eventWithUID(QStringLiteral("GONE-1"), Date()));
+    EXPECT_FALSE(store->taskWithUID(QStringLiteral("GONE-T")));
+    EXPECT_EQ(holdings(), std::tuple(qsizetype(2), qsizetype(1), qsizetype(0)));
 }
 
 // Gone linked items are deleted (events only inside the window), store items

@@ -92,7 +92,7 @@ QStringList storeUids(const CalCalendarStore& store)
     const Date now = Clock::now();
     QSet<QString> items;
     for (const CalEventPtr& event : store.eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
-             now.dateByAddingTimeInterval(-86400.0 * 30), now.dateByAddingTimeInterval(86400.0 * 30), calendars)))
+             now.dateByAddingTimeInterval(-86400.0 * 30), now.dateByAddingTimeInterval(86400.0 * 120), calendars)))
         items.insert(QStringLiteral("item ") + event->uid());
     for (const CalTaskPtr& task : store.tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(calendars)))
         items.insert(QStringLiteral("item ") + task->uid());
@@ -172,7 +172,8 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
                           BesideAFileNamedOtherwise, InAnotherZone, WithAnotherProgramsSeriesInUTCMovedAside,
                           BesideOthersFilesInItsOwnCalendar, BesideOthersFileReadInBeforeTheRestore,
                           BesideAnotherProgramsSeries, BeforeAnotherProgramRetitledItsSeries,
-                          BeforeAnOccurrenceOfAFloatingSeriesWasDeleted };
+                          BeforeAnOccurrenceOfAFloatingSeriesWasDeleted, BeforeAnotherProgramEmptiedOrRemovedFiles,
+                          BeforeAnotherProgramAddedAnEventReadInSince };
     const std::tuple<const char*, BackedUp, int> cases[] = {
         {"before any store sync", BackedUp::BeforeAnySync, 1},
         {"before the items were linked", BackedUp::BeforeItemLinks, 1},
@@ -197,7 +198,12 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         {"before another program retitled its series", BackedUp::BeforeAnotherProgramRetitledItsSeries, 1},
         // The occurrence comes back; the series stays floating.
         {"in Paris without zone support, before an occurrence of another program's floating series was deleted",
-         BackedUp::BeforeAnOccurrenceOfAFloatingSeriesWasDeleted, 1}};
+         BackedUp::BeforeAnOccurrenceOfAFloatingSeriesWasDeleted, 1},
+        // Two items' files emptied (an event's, a task's), another event's removed.
+        {"before another program emptied or removed the items' files", BackedUp::BeforeAnotherProgramEmptiedOrRemovedFiles, 1},
+        // Shown at once after the restore, as a start would show it.
+        {"before another program added an event to its calendar, read in since",
+         BackedUp::BeforeAnotherProgramAddedAnEventReadInSince, 1}};
     NetworkStatus::instance().setOverride(0);
     // What the rounds check is what is linked, not what reached the disk.
     CalCalendarStore::setSyncCallForTesting([](int) { return 0; });
@@ -209,8 +215,10 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         const bool retitled = backedUp == BackedUp::BeforeAnotherProgramRetitledItsSeries;
         const bool occurrenceDeleted = backedUp == BackedUp::BeforeAnOccurrenceOfAFloatingSeriesWasDeleted;
         const bool peerSeries = backedUp == BackedUp::BesideAnotherProgramsSeries || retitled || occurrenceDeleted;
+        const bool emptied = backedUp == BackedUp::BeforeAnotherProgramEmptiedOrRemovedFiles;
+        const bool peerLater = backedUp == BackedUp::BeforeAnotherProgramAddedAnEventReadInSince;
         const bool peer = backedUp == BackedUp::BesideAnotherProgramsEvent || backedUp == BackedUp::BesideAFileNamedOtherwise
-                          || utcSeries || peerSeries;
+                          || utcSeries || peerSeries || peerLater;
         const bool moved = backedUp == BackedUp::InAnotherZone;
         const bool readIn = backedUp == BackedUp::BesideOthersFileReadInBeforeTheRestore;
         const bool others = backedUp == BackedUp::BesideOthersFilesInItsOwnCalendar || readIn;
@@ -230,8 +238,14 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
                                    : peer ? "9 items, 0 unlinked, 5 event files, 4 task files, 0 categories off the store"
                                         : others ? "8 items, 0 unlinked, 5 event files, 4 task files, 0 categories off the store"
                                         : "8 items, 0 unlinked, 4 event files, 4 task files, 0 categories off the store";
-        const std::string restoredHoldings = others ? "8 items, 0 unlinked, 6 event files, 4 task files, 0 categories off the store" : inStep;
-        const std::string syncedHoldings = others ? "9 items, 0 unlinked, 6 event files, 4 task files, 0 categories off the store" : inStep;
+        const std::string syncedHoldings = peerLater ? "10 items, 0 unlinked, 6 event files, 4 task files, 0 categories off the store"
+                                           : others  ? "9 items, 0 unlinked, 6 event files, 4 task files, 0 categories off the store"
+                                                     : inStep;
+        // What the store's watch has not told of before the restore is
+        // read in with its notice; what it told of is shown at once.
+        const std::string restoredHoldings = others && !readIn
+                                                 ? "8 items, 0 unlinked, 6 event files, 4 task files, 0 categories off the store"
+                                                 : syncedHoldings;
         ScopedDataHome home;
         QTemporaryDir storeFolder;
         if (peer)
@@ -291,7 +305,8 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
                 }
             }
         }
-        if (backedUp == BackedUp::AfterLinks || backedUp == BackedUp::WithTheSyncOffSinceTheStart || peer || others) fullSync();
+        if (backedUp == BackedUp::AfterLinks || backedUp == BackedUp::WithTheSyncOffSinceTheStart || peer || others || emptied)
+            fullSync();
         QMap<QString, QByteArray> othersFiles;
         const auto writeOthersFile = [&](const QString& name, double days) {
             QString folder;
@@ -366,13 +381,46 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
             fullSync();
             ASSERT_EQ(holdings(manager, storeFolder.path()), syncedHoldings);
         }
+        if (peerLater) {
+            QFile file(storeFolder.path() + QStringLiteral("/PEER-CALENDAR.calendar/Events/khal-later.ics"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Peer//EN\r\nBEGIN:VEVENT\r\nUID:later@peer.test\r\n"
+                       "DTSTAMP:20140101T000000Z\r\nDTSTART:"
+                       + QDateTime::fromSecsSinceEpoch(qint64(Clock::now().timeIntervalSince1970()) + 3 * 86400, QTimeZone::utc())
+                             .toString(QStringLiteral("yyyyMMdd'T'hh0000'Z'")).toLatin1()
+                       + "\r\nDURATION:PT1H\r\nSUMMARY:After the backup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+            file.close();
+            ASSERT_TRUE(processEventsUntil([&] { return !store->eventFilePath(QStringLiteral("later@peer.test")).isEmpty(); }, 5000));
+            fullSync();
+            ASSERT_EQ(holdings(manager, storeFolder.path()), syncedHoldings);
+        }
+        if (emptied) {
+            // Written over by another program with nothing, or removed.
+            QStringList events, tasks;
+            for (const QString& uid : backedUpUids)
+                if (uid.startsWith(QLatin1String("item ")) && backedUpFiles.contains(uid.mid(5)))
+                    (backedUpFiles.value(uid.mid(5)).contains(QStringLiteral("/Tasks/")) ? tasks : events)
+                        << storeFolder.path() + backedUpFiles.value(uid.mid(5));
+            ASSERT_EQ(events.size(), 4);
+            ASSERT_EQ(tasks.size(), 4);
+            for (const QString& path : {events[0], tasks[0]}) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nEND:VCALENDAR\r\n");
+            }
+            ASSERT_TRUE(QFile::remove(events[1]));
+        }
 
         QString problem;
         bool notOurs = false;
         ASSERT_TRUE(DatabaseRestore::writeIncoming(*backup, &problem, &notOurs)) << problem.toStdString();
         ASSERT_TRUE(DatabaseRestore::replaceDatabase(manager, manager.icalSync(), nullptr));
         ASSERT_TRUE(manager.icalSync()->waitForQueuedJobs(30));
-        EXPECT_EQ(holdings(manager, storeFolder.path()), restoredHoldings);
+        const std::string restoredNow = holdings(manager, storeFolder.path());
+        if (others && !readIn)  // as the watch has told of the later file by the restore's full sync, or not
+            EXPECT_TRUE(restoredNow == restoredHoldings || restoredNow == syncedHoldings) << restoredNow;
+        else
+            EXPECT_EQ(restoredNow, restoredHoldings);
         for (const auto& [path, bytes] : othersFiles.asKeyValueRange()) {
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == bytes) << path.toStdString();

@@ -119,6 +119,7 @@ TEST_F(WritePrimitivesTest, ACreatedEventsFileIsWrittenOnce)
         qint64 scope;
         QString storedZone;
         const char* machineZone = nullptr;  // the system zone, when not the tests' own
+        QString uid = {};  // the item's, when it has one
     };
     // The table lists no UTC: the organizer names the zone of a machine on
     // UTC by the first zone at +00:00.
@@ -130,6 +131,9 @@ TEST_F(WritePrimitivesTest, ACreatedEventsFileIsWrittenOnce)
         {"a weekly series in New York, all of it", newYorkZone, false, 2, 1, QStringLiteral("America/New_York")},
         {"the machine's own zone, on UTC", reykjavikZone, false, 0, 0, QStringLiteral("UTC"), "Etc/UTC"},
         {"a weekly series in the machine's own zone, on UTC", reykjavikZone, false, 2, 1, QStringLiteral("UTC"), "UTC"},
+        // Its file is named shorter than the uid, which it holds whole.
+        {"under a uid longer than a file name may be", tokyoZone, false, 0, 0, QStringLiteral("Asia/Tokyo"), nullptr,
+         QStringLiteral("LONG-") + QString(295, QLatin1Char('L'))},
     };
     FilePlacements placed(calendarFolder() + QStringLiteral("/Events"));
     ASSERT_TRUE(placed.watching());
@@ -145,8 +149,10 @@ TEST_F(WritePrimitivesTest, ACreatedEventsFileIsWrittenOnce)
         item->setRepeatType(c.repeatType);
         item->setRepeatOptions(QStringLiteral("1/5/0"));
         item->setIsRepeatForever(1);
+        if (!c.uid.isEmpty()) item->setICalUID(c.uid);
         ASSERT_TRUE(jobs->createNewEventOnICal(item, c.scope));
         ASSERT_FALSE(item->iCalUID().isEmpty());
+        if (!c.uid.isEmpty()) EXPECT_EQ(item->iCalUID(), c.uid);
         EXPECT_EQ(placed.take(), QFileInfo(store->eventFilePath(item->iCalUID())).fileName().toStdString());
         const auto back = readBack(item->iCalUID());
         ASSERT_TRUE(back && back->master);

@@ -427,7 +427,7 @@ bool CalCalendarStore::nameIsTakenLocked(const CalendarEntry* calendar, const QS
     struct stat existing {};
     const QString folder = calendar->folder + QLatin1Char('/') + eventsFolder;
     const QString path = folder + QLatin1Char('/') + newFileNameLocked(folder, false, uid);
-    return ::lstat(QFile::encodeName(path).constData(), &existing) == 0;
+    return ::lstat(QFile::encodeName(path).constData(), &existing) == 0 && !holdsNothing(AT_FDCWD, QFile::encodeName(path));
 }
 
 QString CalCalendarStore::newFileNameLocked(const QString& folder, bool tasks, const QString& uid) const
@@ -506,6 +506,18 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     const QString path = location->file->path;
     QString unread;
     const QByteArray currentBytes = readRegularFile(path, largestFile, &unread);
+    if (unread.isEmpty() ? bytesHoldNothing(currentBytes) : holdsNothing(AT_FDCWD, QFile::encodeName(path))) {
+        // Emptied by another program since the index read it: the event is
+        // written in its place anew, under its uid.
+        reindexFileLocked(source, false, path);
+        if (!locateEventLocked(event->uid())) return saveEvent(event, span, error);
+    }
+    // A restore's write whose file another program removed since the index
+    // read it: the event goes back under its uid, as one whose file was
+    // known to be gone.
+    if (event->m_fileStaysWhenAlike && !unread.isEmpty() && forgetGoneFilesLocked(uid, false)
+        && !locateEventLocked(event->uid()))
+        return saveEvent(event, span, error);
     auto document = unread.isEmpty() ? ICalendarFile::parse(currentBytes, uidWhenNoneOf(path)) : nullptr;
     if (!document)
         return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + path));
@@ -739,8 +751,14 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
                     break;
                 }
                 bool nameTaken = false;
-                problem = writeBeside(file.folderFd, QFile::encodeName(QFileInfo(file.path).fileName()), bytes, &written,
-                                      &linked, true, &nameTaken);
+                const QByteArray name = QFile::encodeName(QFileInfo(file.path).fileName());
+                problem = writeBeside(file.folderFd, name, bytes, &written, &linked, true, &nameTaken);
+                // A file another program emptied under the uid's name is
+                // the event's own: it takes its place, its uid kept.
+                if (nameTaken && attempt == 0 && holdsNothing(file.folderFd, name)) {
+                    nameTaken = false;
+                    problem = writeBeside(file.folderFd, name, bytes, &written, &linked, false);
+                }
                 if (!nameTaken) break;
             }
             (linked ? file.refused : file.failed) = problem;
@@ -860,7 +878,8 @@ bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError*
         rememberNameLocked(lastRead, false);
         const bool removed = removeFileLocked(path, error);
         reindexFileLocked(calendar, false, path);
-        return removed && reportCalError(error, CalError::none());
+        return removed && removeOtherFilesOfUidLocked(calendar, false, lastRead.uid, error)
+               && reportCalError(error, CalError::none());
     }
     // What another program wrote since stays (the removal edits the file as
     // it is now) and is reported.
@@ -874,7 +893,42 @@ bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError*
     const QByteArray bytes = document->toBytes();
     if (!writeFileLocked(path, bytes, error)) return false;
     indexWrittenLocked(calendar, false, path, bytes, *document);
+    if (wholeFile && !removeOtherFilesOfUidLocked(calendar, false, lastRead.uid, error)) return false;
     return reportCalError(error, CalError::none());
+}
+
+bool CalCalendarStore::removeOtherFilesOfUidLocked(CalendarEntry* calendar, bool tasks, const QString& uid, CalError* error)
+{
+    QSet<QString> tried;
+    for (;;) {
+        QString path;
+        for (const FileEntry& file : tasks ? calendar->tasks : calendar->events)
+            if (file.problem.isEmpty() && file.uid == uid && !tried.contains(file.path)) {
+                path = file.path;
+                break;
+            }
+        if (path.isEmpty()) return true;
+        tried.insert(path);
+        QString unread;
+        const QByteArray bytes = readRegularFile(path, largestFile, &unread);
+        std::unique_ptr<ICalendarFile> document =
+            unread.isEmpty() && !tasks ? ICalendarFile::parse(bytes, uidWhenNoneOf(path)) : nullptr;
+        if (!unread.isEmpty()) {
+            // Gone meanwhile, or not to be read now: nothing of it is taken.
+            reindexFileLocked(calendar, tasks, path);
+            continue;
+        }
+        if (document && document->holdsOtherEvents()) {
+            document->setOwnUid(uid);
+            document->removeOwnEvents();
+            const QByteArray left = document->toBytes();
+            if (!writeFileLocked(path, left, error)) return false;
+            indexWrittenLocked(calendar, tasks, path, left, *document);
+            continue;
+        }
+        if (!removeFileLocked(path, error)) return false;
+        reindexFileLocked(calendar, tasks, path);
+    }
 }
 
 bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
@@ -901,16 +955,23 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
     QString uid = location ? location->file->uid : task->uid();
     const QString folder = target->folder + QLatin1Char('/') + tasksFolder;
     struct stat existing {};
-    if (uid.isEmpty()
-        || (!location
-            && ::lstat(QFile::encodeName(folder + QLatin1Char('/') + newFileNameLocked(folder, true, uid)).constData(),
-                       &existing) == 0))
+    const QByteArray named = QFile::encodeName(folder + QLatin1Char('/') + newFileNameLocked(folder, true, uid));
+    if (uid.isEmpty() || (!location && ::lstat(named.constData(), &existing) == 0 && !holdsNothing(AT_FDCWD, named)))
         uid = newUid();
     const QString oldPath = location ? location->file->path.toString() : QString();
     std::unique_ptr<ICalendarFile> document;
     if (location) {
         QString unread;
         const QByteArray currentBytes = readRegularFile(oldPath, largestFile, &unread);
+        if (unread.isEmpty() ? bytesHoldNothing(currentBytes) : holdsNothing(AT_FDCWD, QFile::encodeName(oldPath))) {
+            // Emptied by another program since the index read it: written anew.
+            reindexFileLocked(source, true, oldPath);
+            if (!locateTaskLocked(task->uid())) return saveTask(task, error);
+        }
+        // A restore's write whose file another program removed meanwhile.
+        if (task->m_fileStaysWhenAlike && !unread.isEmpty() && forgetGoneFilesLocked(uid, true)
+            && !locateTaskLocked(task->uid()))
+            return saveTask(task, error);
         document = unread.isEmpty() ? ICalendarFile::parse(currentBytes) : nullptr;
         if (!document)
             return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + oldPath));
@@ -954,8 +1015,9 @@ bool CalCalendarStore::removeTask(const CalTaskPtr& task, CalError* error)
     if (!location) return false;
     CalendarEntry* calendar = location->calendar;
     const QString path = location->file->path;
+    const QString uid = location->file->uid;
     rememberNameLocked(*location->file, true);
     const bool removed = removeFileLocked(path, error);
     reindexFileLocked(calendar, true, path);
-    return removed && reportCalError(error, CalError::none());
+    return removed && removeOtherFilesOfUidLocked(calendar, true, uid, error) && reportCalError(error, CalError::none());
 }

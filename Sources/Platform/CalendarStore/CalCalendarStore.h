@@ -277,6 +277,11 @@ private:
     QString newFileNameLocked(const QString& folder, bool tasks, const QString& uid) const;
     // Keeps the name of a file about to be removed when it is not its uid's own.
     void rememberNameLocked(const FileEntry& file, bool tasks);
+    // Removes the calendar's other files of the uid (another program's copy
+    // beside the one that counts, which would show it again once the first
+    // is gone): the removal of an item leaves none in its calendar. A file
+    // that also holds events of other uids loses only this one's.
+    bool removeOtherFilesOfUidLocked(CalendarEntry* calendar, bool tasks, const QString& uid, CalError* error);
     // Drops from the index the files of the uid gone from the disk, keeping
     // their names as a removal does; says whether there was one.
     bool forgetGoneFilesLocked(const QString& uid, bool tasks);

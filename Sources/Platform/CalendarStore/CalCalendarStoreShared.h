@@ -9,6 +9,7 @@
 #include "ICalendarFile.h"
 #include "SerialQueue.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -216,6 +217,9 @@ inline QString uidWhenNoneOf(const QString& path)
     return ICalendarFile::uidWhenNoneOf(path);
 }
 
+// The most bytes a file name may have (the file systems' limit).
+inline constexpr qsizetype longestFileName = 255;
+
 inline QString fileNameOf(const QString& uid)
 {
     QString name = uid;
@@ -223,7 +227,45 @@ inline QString fileNameOf(const QString& uid)
     // A uid is text from anywhere: it never names a path outside its folder.
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (name.isEmpty()) name = newUid();
-    return name + QStringLiteral(".ics");
+    const QString suffix = QStringLiteral(".ics");
+    if (QFile::encodeName(name).size() + suffix.size() <= longestFileName) return name + suffix;
+    // A uid too long for a file name (no length is set for it) names its
+    // file by its beginning and a digest of the whole uid, which the file
+    // itself holds whole: two such uids of one beginning get two names.
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha256).toHex().left(40));
+    const qsizetype room = longestFileName - suffix.size() - 1 - digest.size();
+    qsizetype kept = std::min(name.size(), room);
+    while (kept > 0 && (name.at(kept - 1).isHighSurrogate() || QFile::encodeName(name.left(kept)).size() > room)) --kept;
+    return name.left(kept) + QLatin1Char('-') + digest + suffix;
+}
+
+// Whether a file in the folder holds nothing at all: no bytes, or calendar
+// objects with no component but zone definitions (another program emptied
+// the item's file). A write of the item under its uid then takes its place,
+// and nothing of anyone's is lost. Read without following a link; a link,
+// a file not read whole or anything else is no such file.
+inline bool bytesHoldNothing(const QByteArray& bytes)
+{
+    return bytes.isEmpty() || ICalendarFile::holdsNothing(bytes);
+}
+
+inline bool holdsNothing(int folderFd, const QByteArray& name)
+{
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    QByteArray bytes;
+    bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= 64 * 1024;
+    if (regular) {
+        bytes.resize(qsizetype(status.st_size) + 1);
+        qsizetype filled = 0;
+        for (ssize_t got = 1; got > 0 && filled < bytes.size(); filled += qsizetype(got > 0 ? got : 0))
+            got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        regular = filled == qsizetype(status.st_size);
+        bytes.truncate(filled);
+    }
+    ::close(fd);
+    return regular && bytesHoldNothing(bytes);
 }
 
 inline quint64 fingerprint(const QByteArray& bytes)

@@ -172,7 +172,10 @@ QString CalCalendarStore::writeBeside(int folderFd, const QByteArray& name, cons
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
+        // Its name fits the file system too, also beside a name of the longest.
+        const QByteArray tail = '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
+        const qsizetype folderPart = name.lastIndexOf('/') + 1;
+        temporary = name.left(folderPart + std::min(name.size() - folderPart, longestFileName - tail.size())) + tail;
         fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && errno != EEXIST) break;
     }
