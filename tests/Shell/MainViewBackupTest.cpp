@@ -318,11 +318,13 @@ TEST_F(MainViewBackupTest, ARestoreBringsTheDataBackAndTurnsAutomaticWebSyncOffQ
     EXPECT_EQ(autoPlist().value(QStringLiteral("autoZVWSync")).toLongLong(), 0);
     EXPECT_FALSE(view->isRestoring());
 
-    // The store loses the old items first and gets the restored ones last.
+    // The store loses the old items first and gets the restored ones, then
+    // is synced with them as at a start.
     const QList<RecordingICalSync::Call> calls = calendarStore->calls();
-    ASSERT_FALSE(calls.isEmpty());
-    EXPECT_EQ(calls.last().operation, QStringLiteral("restoreCalendars"));
-    for (qsizetype i = 0; i + 1 < calls.size(); ++i)
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls.last().operation, QStringLiteral("fullSync"));
+    EXPECT_EQ(calls[calls.size() - 2].operation, QStringLiteral("restoreCalendars"));
+    for (qsizetype i = 0; i + 2 < calls.size(); ++i)
         EXPECT_TRUE(calls[i].operation.startsWith(QStringLiteral("syncDelete"))) << calls[i].operation.toStdString();
 
     // The panel was shown on its own (no main window here) and put away.
