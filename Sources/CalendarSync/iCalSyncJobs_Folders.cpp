@@ -267,7 +267,16 @@ CalEventList iCalSyncJobs::getICalEventInfo(const QString& uid, const QString& i
     const CalEventPtr first = all->first();
     const Date end = findEndDateForIEvent(*first, seriesStart);
     if (endTime) *endTime = end;
-    const CalEventPtr next = findNextRootForIEvent(*first, seriesStart, end);
+    CalEventPtr next = findNextRootForIEvent(*first, seriesStart, end);
+    // A series every own occurrence of which is changed or deleted (the part
+    // a split left before a changed first occurrence) is still a series: its
+    // own event stands for it at its start, so its rows are read again, in
+    // the zone they are held in now, and no change takes the series' place.
+    if (!next && first->isDetached())
+        if (const CalEventPtr own = m_iCalStore->eventWithUID(uid, Date()); own && !own->isDetached()) {
+            next = own;
+            if (endTime) *endTime = findEndDateForIEvent(*own, seriesStart);
+        }
     result.prepend(next ? next : first);
     return withOccurrencesOutsideTheRule(std::move(result));
 }

@@ -385,9 +385,10 @@ TEST_F(FullSyncTest, AnEditMadeWhileTheStartReadsTheSeriesAheadIsNotOverwritten)
     EXPECT_EQ(copy->title(), QStringLiteral("Edited meanwhile"));
 }
 
-// A file whose series reads as its changes alone (its one plain occurrence
+// A file whose series has no plain occurrence left (its one plain occurrence
 // deleted, the other moved) would put a change in the series' place, with
-// the change's title and no end: the local series is kept, and that logged.
+// the change's title and no end: its own event stands for the series, so the
+// local series keeps its title and end, and its changed row is read.
 TEST_F(FullSyncTest, ASeriesThatReadsAsItsChangesAloneKeepsTheLocalSeries)
 {
     const auto file = [](const QByteArray& deleted) -> QByteArray {
@@ -406,12 +407,15 @@ TEST_F(FullSyncTest, ASeriesThatReadsAsItsChangesAloneKeepsTheLocalSeries)
     writeEventFile(QStringLiteral("odd.ics"), file("EXDATE:20140310T090000Z\r\n"));
     LogCapture log;
     jobs->backgroundFullSync();
-    EXPECT_TRUE(log.contains(QStringLiteral("ODD-SERIES reads as its changes alone")));
+    EXPECT_FALSE(log.contains(QStringLiteral("ODD-SERIES reads as its changes alone")));
     const TaskPtr kept = dataManager().taskWithPrimaryKey(root->primaryKey());
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->taskName(), QStringLiteral("Review"));
     EXPECT_EQ(kept->repeatType(), 2);
     EXPECT_EQ(kept->repeatEndDate(), root->repeatEndDate());
+    const TaskList changed = dataManager().getAllDetachedEventWithParentID(root->primaryKey());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first()->taskName(), QStringLiteral("Review moved"));
 }
 
 // A series with moved occurrences: a pass over an unchanged file leaves every

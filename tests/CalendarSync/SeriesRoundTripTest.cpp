@@ -479,6 +479,9 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"weekly-new-york-autumn.ics", {0, 0}, {0, 0}, Retitled, true, false, "America/New_York", false, 0, "Europe/Paris"},
         {"tokyo-weekly-counted.ics", {0, 0}, {0, 0}, Retitled, true, false, "UTC", false, 0, "Europe/Paris"},
         {"counted-weekly.ics", {1, 0}, {0, 1}, WholeSeries, true, false, "America/New_York", false, 0, "Europe/Paris"},
+        // The part a split left before it: its one occurrence moved, so the
+        // series holds only that change.
+        {"only-first-moved-weekly.ics", {0, 0}, {0, 0}, Retitled, true, false, "America/New_York", false, 0, "Europe/Paris"},
         {"no-uid-once.ics", {0, 0}, {0, 0}, Renamed},
         {"no-uid-weekly.ics", {0, 0}, {0, 0}, Renamed},
         {"no-uid-changed-beside-other.ics", {0, 0}, {0, 0}, Renamed, false},
@@ -667,8 +670,12 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
             if (c.readers) reader.expect(store->eventFilePath(uidOfPart), from, to, held(k), {}, khal);
             if (c.readers && (c.edit == Renamed || c.edit == Retitled || c.edit == FourthAlone)) {
                 QStringList titles;
-                for (const TaskPtr& item : shown(k, from, to)) titles << item->taskName();
-                EXPECT_TRUE(titles.contains(QStringLiteral("Renamed")));
+                const TaskList ofPart = shown(k, from, to);
+                for (const TaskPtr& item : ofPart) titles << item->taskName();
+                // A series that shows only its changes keeps their titles.
+                if (ofPart.size() != dataManager().getAllDetachedEventWithParentID(k).size()) {
+                    EXPECT_TRUE(titles.contains(QStringLiteral("Renamed")));
+                }
                 reader.expectTitles(titles);
             }
             QFile file(store->eventFilePath(uidOfPart));
