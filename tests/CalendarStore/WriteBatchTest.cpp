@@ -201,28 +201,41 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
                           "DTSTAMP:20140301T000000Z\r\nDTSTART:20140303T080000Z\r\nDTEND:20140303T090000Z\r\nSUMMARY:")
                + title + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     };
-    writeBytes(events + QStringLiteral("a-first.ics"), file("First"));
-    writeBytes(events + QStringLiteral("b-second.ics"), file("Second"));
-    const QString uid = QStringLiteral("TWICE");
-    const auto reader = CalCalendarStore::create(root());
-    ASSERT_EQ(reader->eventFilePath(uid), events + QStringLiteral("a-first.ics"));
+    // The first by the whole name: "TWICE-2.ics" comes before "TWICE.ics",
+    // though "TWICE" comes before "TWICE-2", and a name's case counts.
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {{"a-first.ics", "b-second.ics"}, {"TWICE-2.ics", "TWICE.ics"}, {"TWICE.ICS", "TWICE.ics"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const QString first = events + QLatin1String(c.first);
+        const QString second = events + QLatin1String(c.second);
+        writeBytes(second, file("Second"));
+        writeBytes(first, file("First"));
+        const QString uid = QStringLiteral("TWICE");
+        const auto reader = CalCalendarStore::create(root());
+        ASSERT_EQ(reader->eventFilePath(uid), first);
 
-    CalCalendarStore::WriteBatch batch(reader);
-    const CalEventPtr first = reader->eventWithUID(uid, Date());
-    first->setTitle(QStringLiteral("Renamed first"));
-    ASSERT_TRUE(reader->saveEvent(first, CalSpanAllEvents));
-    EXPECT_EQ(reader->eventFilePath(uid), events + QStringLiteral("a-first.ics"));
-    EXPECT_EQ(reader->eventWithUID(uid, Date())->title(), QStringLiteral("Renamed first"));
-    EXPECT_EQ(reader->unreadableFiles(), QStringList{events + QStringLiteral("b-second.ics")});
+        CalCalendarStore::WriteBatch batch(reader);
+        const CalEventPtr counting = reader->eventWithUID(uid, Date());
+        EXPECT_EQ(counting->title(), QStringLiteral("First"));
+        counting->setTitle(QStringLiteral("Renamed first"));
+        ASSERT_TRUE(reader->saveEvent(counting, CalSpanAllEvents));
+        EXPECT_EQ(reader->eventFilePath(uid), first);
+        EXPECT_EQ(reader->eventWithUID(uid, Date())->title(), QStringLiteral("Renamed first"));
+        EXPECT_EQ(reader->unreadableFiles(), QStringList{second});
 
-    // The removal of the event takes the second file along: it would
-    // bring the event back as soon as the first was gone.
-    ASSERT_TRUE(reader->removeEvent(reader->eventWithUID(uid, Date()), CalSpanAllEvents));
-    EXPECT_EQ(reader->eventFilePath(uid), QString());
-    EXPECT_FALSE(reader->eventWithUID(uid, Date()));
-    EXPECT_FALSE(QFileInfo::exists(events + QStringLiteral("b-second.ics")));
-    EXPECT_TRUE(reader->unreadableFiles().isEmpty());
-    EXPECT_TRUE(batch.commit());
+        // The removal of the event takes the second file along: it would
+        // bring the event back as soon as the first was gone.
+        ASSERT_TRUE(reader->removeEvent(reader->eventWithUID(uid, Date()), CalSpanAllEvents));
+        EXPECT_EQ(reader->eventFilePath(uid), QString());
+        EXPECT_FALSE(reader->eventWithUID(uid, Date()));
+        EXPECT_FALSE(QFileInfo::exists(first));
+        EXPECT_FALSE(QFileInfo::exists(second));
+        EXPECT_TRUE(reader->unreadableFiles().isEmpty());
+        EXPECT_TRUE(batch.commit());
+    }
 }
 
 // A large batch (a restore) whose filesystem sync fails is flushed file by

@@ -975,7 +975,8 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         document = unread.isEmpty() ? ICalendarFile::parse(currentBytes) : nullptr;
         if (!document)
             return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + oldPath));
-        const std::shared_ptr<const ICalTaskData> lastRead = location->file->task;
+        const std::optional<ICalTaskData> lastRead =
+            location->file->task ? std::optional(location->file->task->data(uid)) : std::nullopt;
         if (takeInOutsideChangeLocked(source, true, *location->file, currentBytes)) {
             QString problem;
             const auto now = ICalendarFile::readTask(currentBytes, &problem);

@@ -294,7 +294,7 @@ private:
     std::vector<std::shared_ptr<const ICalEventFileData>> eventsOfLocked(const std::vector<const FileEntry*>& files) const;
     static CalEventPtr eventOf(const ICalEventFileData& file, const ICalOccurrence& occurrence,
                                const CalCalendarPtr& calendar);
-    static CalTaskPtr taskFrom(const FileEntry& file, const CalendarEntry& calendar);
+    static CalTaskPtr taskFrom(const FileEntry& file, const CalCalendarPtr& calendar);
     bool queryIsIncompleteLocked(const CalendarEntry& calendar, bool tasks, const QString& uid, QStringList* files) const;
     CalError missingItemErrorLocked(const QString& uid, bool tasks) const;
     // Runs `perCalendar` on each indexed calendar the query names and says

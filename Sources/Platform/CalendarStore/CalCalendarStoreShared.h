@@ -39,8 +39,10 @@
 
 // The path of a file of the index, kept as its folder and its name: the
 // folder's text is one for all the files of a folder (tens of thousands of
-// full paths took more of the index than anything else). Read as the full
-// path, which it makes each time.
+// full paths took more of the index than anything else). A name ending in
+// ".ics" is kept without it, so that the uid a file is named after can be
+// the same text as its name (sharedWithStem). Read as the full path, which
+// it makes each time.
 class CalStorePath {
 public:
     CalStorePath() = default;
@@ -49,30 +51,68 @@ public:
     {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         m_folder = slash < 0 ? QString() : sharedFolder(path.left(slash + 1));
-        m_name = slash < 0 ? path : path.mid(slash + 1);
+        const QStringView name = slash < 0 ? QStringView(path) : QStringView(path).mid(slash + 1);
+        m_ics = name.endsWith(suffix());
+        m_stem = (m_ics ? name.chopped(suffix().size()) : name).toString();
         return *this;
     }
-    operator QString() const { return m_folder + m_name; }
-    QString toString() const { return m_folder + m_name; }
-    bool isEmpty() const { return m_folder.isEmpty() && m_name.isEmpty(); }
-    const QString& name() const { return m_name; }
-    bool operator==(const CalStorePath& other) const { return m_name == other.m_name && m_folder == other.m_folder; }
+    operator QString() const { return toString(); }
+    QString toString() const
+    {
+        if (m_ics) return m_folder + m_stem + suffix();
+        return m_folder + m_stem;
+    }
+    bool isEmpty() const { return m_folder.isEmpty() && m_stem.isEmpty() && !m_ics; }
+    QString name() const
+    {
+        if (m_ics) return m_stem + suffix();
+        return m_stem;
+    }
+    // The text: the stem's own when they are the same (the store names its
+    // files after their uids), so that the two keep one copy.
+    QString sharedWithStem(const QString& text) const { return m_ics && text == m_stem ? m_stem : text; }
+    bool operator==(const CalStorePath& other) const
+    {
+        return m_ics == other.m_ics && m_stem == other.m_stem && m_folder == other.m_folder;
+    }
     bool operator==(const QString& path) const
     {
-        return path.size() == m_folder.size() + m_name.size() && path.startsWith(m_folder) && path.endsWith(m_name);
+        const QStringView tail = m_ics ? suffix() : QStringView();
+        return path.size() == m_folder.size() + m_stem.size() + tail.size() && path.startsWith(m_folder)
+               && QStringView(path).mid(m_folder.size(), m_stem.size()) == m_stem && path.endsWith(tail);
     }
     // As the full paths compare.
     bool operator<(const CalStorePath& other) const
     {
-        return m_folder == other.m_folder ? m_name < other.m_name : toString() < other.toString();
+        if (m_folder != other.m_folder) return toString() < other.toString();
+        return compareNames(m_stem, m_ics, other.m_stem, other.m_ics) < 0;
     }
     bool operator<(const QString& path) const
     {
-        if (path.startsWith(m_folder)) return QStringView(m_name) < QStringView(path).mid(m_folder.size());
+        if (path.startsWith(m_folder)) return compareNames(m_stem, m_ics, QStringView(path).mid(m_folder.size()), false) < 0;
         return toString() < path;
     }
 
 private:
+    static QStringView suffix() { return u".ics"; }
+    // Compares two names given as stems, each followed by ".ics" when its
+    // flag says so, as the whole names compare, without making them.
+    static int compareNames(QStringView a, bool aIcs, QStringView b, bool bIcs)
+    {
+        const qsizetype common = std::min(a.size(), b.size());
+        if (const int order = a.left(common).compare(b.left(common))) return order;
+        const auto at = [](QStringView stem, bool ics, qsizetype i) {
+            return i < stem.size() ? stem[i] : suffix()[i - stem.size()];
+        };
+        const qsizetype aSize = a.size() + (aIcs ? suffix().size() : 0);
+        const qsizetype bSize = b.size() + (bIcs ? suffix().size() : 0);
+        for (qsizetype i = common; i < aSize && i < bSize; ++i) {
+            const char16_t x = at(a, aIcs, i).unicode();
+            const char16_t y = at(b, bIcs, i).unicode();
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return aSize == bSize ? 0 : aSize < bSize ? -1 : 1;
+    }
     // The one text of each folder (a store has few; a hostile one's many
     // only cost what their paths would).
     static QString sharedFolder(const QString& folder)
@@ -85,7 +125,8 @@ private:
     }
 
     QString m_folder;  // with its closing '/'
-    QString m_name;
+    QString m_stem;    // the name, less ".ics" when m_ics
+    bool m_ics = false;
 };
 Q_DECLARE_TYPEINFO(CalStorePath, Q_RELOCATABLE_TYPE);
 
@@ -104,6 +145,43 @@ struct CalCalendarStore::EventDigest {
     size_t timeZone = 0;
 };
 
+// A task file's fields as the index keeps them: its texts in one UTF-8
+// block. Tens of thousands of task files held each of their texts in UTF-16,
+// in a block of its own, beside a copy of their uid.
+class HeldTask {
+public:
+    explicit HeldTask(const ICalTaskData& task)
+        : m_due(task.due), m_completedDate(task.completedDate), m_completed(task.completed)
+    {
+        const QByteArray title = task.title.toUtf8();
+        const QByteArray notes = task.notes.toUtf8();
+        m_titleSize = title.size();
+        m_notesSize = notes.size();
+        m_texts = title + notes + task.url.toUtf8();
+    }
+    ICalTaskData data(const QString& uid) const
+    {
+        ICalTaskData task;
+        task.uid = uid;
+        const QByteArrayView texts(m_texts);
+        task.title = QString::fromUtf8(texts.first(m_titleSize));
+        task.notes = QString::fromUtf8(texts.sliced(m_titleSize, m_notesSize));
+        task.url = QString::fromUtf8(texts.sliced(m_titleSize + m_notesSize));
+        task.due = m_due;
+        task.completed = m_completed;
+        task.completedDate = m_completedDate;
+        return task;
+    }
+
+private:
+    QByteArray m_texts;  // the title, the notes and the url, one after the other
+    qsizetype m_titleSize = 0;
+    qsizetype m_notesSize = 0;
+    Date m_due;
+    Date m_completedDate;
+    bool m_completed = false;
+};
+
 struct CalCalendarStore::FileEntry {
     CalStorePath path;
     QString uid;
@@ -119,7 +197,7 @@ struct CalCalendarStore::FileEntry {
     Date from;  // without `events`: every occurrence lies within [from, to]
     Date to;
     QList<EventDigest> digests;  // without `events`: the master first, if any
-    std::shared_ptr<const ICalTaskData> task;
+    std::shared_ptr<const HeldTask> task;
     QString problem;   // set on a file that cannot be used
     // Read whole, but holding nothing the organizer can hold (no event with
     // a start, a task among events, a uid of control characters): left
@@ -287,8 +365,9 @@ inline constexpr double keptParsedSeconds = 400 * 86400.0;
 // dates) keeps them: its occurrences may fall in any query's range.
 inline void holdEvents(CalCalendarStore::FileEntry* file, ICalEventFileData&& read)
 {
+    // One text for the uid of the file, of its VEVENTs and its name.
+    read.uid = file->path.sharedWithStem(read.uid);
     file->uid = read.uid;
-    // One text for the uid of the file and of its VEVENTs.
     if (read.master && read.master->uid == read.uid) read.master->uid = read.uid;
     for (ICalEventData& changed : read.overrides)
         if (changed.uid == read.uid) changed.uid = read.uid;

@@ -354,8 +354,8 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
     QString problem;
     if (tasks) {
         if (auto task = ICalendarFile::readTask(bytes, &problem)) {
-            file.uid = task->uid;
-            file.task = std::make_shared<const ICalTaskData>(std::move(*task));
+            file.uid = file.path.sharedWithStem(task->uid);
+            file.task = std::make_shared<const HeldTask>(*task);
         } else {
             file.problem = problem;
             file.leftOut = true;
@@ -555,6 +555,7 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
         // Another program may have replaced the file since: then it is read.
         if (!written || info.isSymLink() || info.size() != written->size) return readFileLocked(info, tasks, nullptr, true);
         written->path = path;
+        written->uid = written->path.sharedWithStem(written->uid);
         written->modified = modificationOf(info);
         return std::move(*written);
     };
@@ -594,7 +595,7 @@ void CalCalendarStore::indexWrittenLocked(CalendarEntry* calendar, bool tasks, c
     if (tasks) {
         if (auto task = document.task(&problem)) {
             written.uid = task->uid;
-            written.task = std::make_shared<const ICalTaskData>(std::move(*task));
+            written.task = std::make_shared<const HeldTask>(*task);
         }
     } else if (auto events = document.events(&problem)) {
         holdEvents(&written, std::move(*events));

@@ -196,11 +196,11 @@ CalTaskPtr taskOf(const ICalTaskData& data)
 
 }  // namespace
 
-CalTaskPtr CalCalendarStore::taskFrom(const FileEntry& file, const CalendarEntry& calendar)
+CalTaskPtr CalCalendarStore::taskFrom(const FileEntry& file, const CalCalendarPtr& calendar)
 {
-    CalTaskPtr task = taskOf(*file.task);
+    CalTaskPtr task = taskOf(file.task->data(file.uid));
     task->m_uid = file.uid;
-    task->m_calendar = std::make_shared<CalCalendar>(calendar.calendar);
+    task->m_calendar = calendar;
     return task;
 }
 
@@ -213,9 +213,11 @@ CalTaskList CalCalendarStore::tasksWithPredicate(const CalPredicate& predicate, 
     }
     std::lock_guard lock(m_mutex);
     reportCalError(error, queryCalendarsLocked(predicate, true, [&](const CalendarEntry& calendar) {
+                       // One copy of the calendar for its tasks, as for a query's events.
+                       const auto calendarCopy = std::make_shared<CalCalendar>(calendar.calendar);
                        for (const FileEntry& file : calendar.tasks)
                            if (file.usable() && (predicate.uid.isEmpty() || file.uid == predicate.uid))
-                               tasks << taskFrom(file, calendar);
+                               tasks << taskFrom(file, calendarCopy);
                    }));
     return tasks;
 }
@@ -267,5 +269,5 @@ CalTaskPtr CalCalendarStore::taskWithUID(const QString& uid, CalError* error) co
         return nullptr;
     }
     reportCalError(error, CalError::none());
-    return taskFrom(*location->file, *location->calendar);
+    return taskFrom(*location->file, std::make_shared<CalCalendar>(location->calendar->calendar));
 }
