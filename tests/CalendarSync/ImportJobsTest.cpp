@@ -465,7 +465,9 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
                                "TZID:Europe/Paris\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nTZOFFSETFROM:+0200\r\n"
                                "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n");
     enum class Then { Kept, ReadAs, Gone };
-    enum class How { InPlace, RenamedOver, CopiedBeside };
+    // EmptiedFirst: emptied in place and caught so by a rescan, then its
+    // last state written through a second name the watches do not see.
+    enum class How { InPlace, RenamedOver, CopiedBeside, EmptiedFirst };
     struct Row {
         const char* name;
         QByteArray bytes;
@@ -480,11 +482,14 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
         {"calendar with nothing in it, renamed over", emptyCalendar, Then::Gone, How::RenamedOver},
         {"zone definition alone", zoneAlone, Then::Gone},
         {"a copy beside it", {}, Then::Kept, How::CopiedBeside},
+        {"emptied, then a calendar with nothing in it unreported", emptyCalendar, Then::Gone, How::EmptiedFirst},
         // Last: it keeps back the deletes of every later round.
         {"truncated.ics", fixture("truncated.ics"), Then::Kept},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
         const bool readable = row.then == Then::ReadAs;
         const bool cutShort = QLatin1String(row.name) == QLatin1String("truncated.ics");
         const CalEventPtr event = outsideEvent(QStringLiteral("Linked"), local(2014, 3, 20, 9));
@@ -496,6 +501,14 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
         if (row.how == How::CopiedBeside) {
             // Listed after the event's own file, which counts.
             ASSERT_TRUE(QFile::copy(path, QFileInfo(path).path() + QStringLiteral("/zz-copy.ics")));
+        } else if (row.how == How::EmptiedFirst) {
+            const QString second = elsewhere.path() + QStringLiteral("/second-name.ics");
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+            settle();
+            writeInPlace(path, {});
+            ASSERT_TRUE(processEventsUntil([&] { return store->filesNotReadInFull().contains(path); }, 3000));
+            waitForReloadAfter(before, 3000);
+            writeInPlace(second, row.bytes);
         } else if (row.how == How::RenamedOver) {
             const QString temporary = storeFolder.path() + QStringLiteral("/.writing");
             writeInPlace(temporary, row.bytes);

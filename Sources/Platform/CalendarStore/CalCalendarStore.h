@@ -308,6 +308,8 @@ private:
     void readWatchReports();
     void noteChange(const QString& path, bool fileChanged);
     void rescanChanges();
+    // Files a rescan found empty or cut short are read again a little later.
+    void readUnfinishedAgain(const QSet<QString>& paths);
     Changes compare(const Index& before, const Index& after) const;
     void postChanges(const Changes& changes);
 
@@ -340,4 +342,9 @@ private:
     bool m_rootDirty = false;
     QSet<QString> m_dirtyCalendars;
     QSet<QString> m_rereadFiles;
+    // Files found unfinished: how often each was read again since its last
+    // report, and those waiting for the next such read.
+    QHash<QString, int> m_unfinishedReads;
+    QSet<QString> m_unfinishedWaiting;
+    ScheduledTimer m_unfinishedTimer;
 };

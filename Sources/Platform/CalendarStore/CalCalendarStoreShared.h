@@ -207,6 +207,9 @@ struct CalCalendarStore::FileEntry {
     // most): another program emptied the item's file, so the item of its
     // name is gone, not unread.
     bool holdsNothing = false;
+    // Empty or cut short: most likely caught while another program rewrote
+    // it in place, so the watcher reads it again a little later.
+    bool unfinished = false;
     bool duplicate = false;
     bool usable() const { return problem.isEmpty() && !duplicate; }
 };

@@ -334,6 +334,7 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
     const QByteArray bytes = readRegularFile(file.path, largestFile, &file.problem);
     if (file.problem.isEmpty() && !endsItsCalendar(bytes)) {
         file.leftOut = beginsNoCalendar(bytes);
+        file.unfinished = !file.leftOut;
         file.problem = bytes.trimmed().isEmpty() ? QStringLiteral("empty")
                        : file.leftOut            ? QStringLiteral("no calendar object (no BEGIN:VCALENDAR)")
                                                  : QStringLiteral("cut short (no END:VCALENDAR)");

@@ -27,6 +27,10 @@ constexpr double coalescingSeconds = 0.2;
 constexpr double longestCoalescingSeconds = 1.0;
 // The longest a rescan waits for this store's own batches to end.
 constexpr double longestHeldRescanSeconds = 5.0;
+// A file found empty or cut short is read again after this long, at most
+// this many times after each report of it.
+constexpr double unfinishedRereadSeconds = 1.5;
+constexpr int unfinishedRereads = 4;
 
 // What the watch of a store folder reports: entries made, removed, renamed
 // in or out, files written and closed or touched, and the folder itself
@@ -102,7 +106,10 @@ void CalCalendarStore::readWatchReports()
             }
             const bool fileChanged = !(report->mask & IN_ISDIR)
                                      && (report->mask & (IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_TO | IN_CREATE));
-            noteChange(folder + QLatin1Char('/') + name, fileChanged);
+            const QString path = folder + QLatin1Char('/') + name;
+            // A new report of a file caught unfinished earns it new reads.
+            if (fileChanged) m_unfinishedReads.remove(path);
+            noteChange(path, fileChanged);
         }
     }
 }
@@ -201,6 +208,7 @@ void CalCalendarStore::rescanChanges()
         // Stopped for the quit: nobody is left to hear of the changes.
         if (backgroundJobStopped()) return;
         Changes changes;
+        QSet<QString> unfinished;
         {
             std::lock_guard lock(store->m_mutex);
             store->ensureIndexedLocked();
@@ -213,13 +221,47 @@ void CalCalendarStore::rescanChanges()
             if (backgroundJobStopped()) return;
             changes = store->compare(*store->m_index, *fresh);
             store->m_index = std::move(fresh);
+            for (const CalendarEntry& calendar : store->m_index->calendars)
+                for (const auto* files : {&calendar.events, &calendar.tasks})
+                    for (const FileEntry& file : *files)
+                        if (file.unfinished) unfinished.insert(file.path);
         }
         // The heaps of the readers and the index replaced go back to the system.
         malloc_trim(0);
         store->postChanges(changes);
-        MainQueue::async([weak] {
-            if (const auto watching = weak.lock()) watching->watchCurrentPaths();
+        MainQueue::async([weak, unfinished = std::move(unfinished)] {
+            if (const auto watching = weak.lock()) {
+                watching->watchCurrentPaths();
+                watching->readUnfinishedAgain(unfinished);
+            }
         });
+    });
+}
+
+// Another program that rewrites a file in place (truncates it, then writes)
+// or empties it before writing may be caught between the two, and its last
+// write need not bring a report of its own (the one that showed the file was
+// used up; a write through another name of the file, or from another
+// machine, brings none): until something else changed the calendar, the
+// file would stay unread, and the deletes it holds back waiting. So a file
+// found empty or cut short is read again a little later, a few times.
+void CalCalendarStore::readUnfinishedAgain(const QSet<QString>& paths)
+{
+    // Read whole or gone since: its count goes.
+    for (auto it = m_unfinishedReads.begin(); it != m_unfinishedReads.end();)
+        it = paths.contains(it.key()) ? std::next(it) : m_unfinishedReads.erase(it);
+    for (const QString& path : paths) {
+        int& reads = m_unfinishedReads[path];
+        if (reads >= unfinishedRereads || m_unfinishedWaiting.contains(path)) continue;
+        ++reads;
+        m_unfinishedWaiting.insert(path);
+    }
+    if (m_unfinishedWaiting.isEmpty() || m_unfinishedTimer.isValid()) return;
+    std::weak_ptr<CalCalendarStore> weak = weak_from_this();
+    m_unfinishedTimer = Scheduler::current().scheduleTimer(unfinishedRereadSeconds, false, [weak] {
+        const auto store = weak.lock();
+        if (!store) return;
+        for (const QString& path : std::exchange(store->m_unfinishedWaiting, {})) store->noteChange(path, true);
     });
 }
 
@@ -249,9 +291,32 @@ CalCalendarStore::Changes CalCalendarStore::compare(const Index& before, const I
             if (!now.contains(it.key())) out[2] << it.key();
         for (int i = 0; i < 3; ++i) out[i].sort();
     };
+    // A file that could not be read in full (caught empty mid-rewrite) and
+    // now reads whole with nothing to use in it changes no uid's entry, yet
+    // it may be its item's delete (a calendar with nothing in it), and its
+    // calendar's deletes it held back are due: the uid its name stands for
+    // is reported gone, and the jobs check what the store says of it.
+    const auto readWholeAgain = [](const Index& old, const Index& now, bool tasks, QStringList* out) {
+        QSet<QString> unread;
+        for (const CalendarEntry& calendar : old.calendars)
+            for (const FileEntry& file : tasks ? calendar.tasks : calendar.events)
+                if (!file.problem.isEmpty() && !file.leftOut) unread.insert(file.path);
+        if (unread.isEmpty()) return;
+        for (const CalendarEntry& calendar : now.calendars)
+            for (const FileEntry& file : tasks ? calendar.tasks : calendar.events) {
+                const QString uid = uidWhenNoneOf(file.path);
+                if (!file.leftOut || !unread.contains(file.path) || out[0].contains(uid) || out[1].contains(uid)
+                    || out[2].contains(uid))
+                    continue;
+                out[2] << uid;
+            }
+        out[2].sort();
+    };
     Changes changes;
     diff(collect(before, false), collect(after, false), changes.events);
     diff(collect(before, true), collect(after, true), changes.tasks);
+    readWholeAgain(before, after, false, changes.events);
+    readWholeAgain(before, after, true, changes.tasks);
     QHash<QString, Seen> oldCalendars;
     QHash<QString, Seen> newCalendars;
     const auto calendarKey = [](const CalendarEntry& entry) {
