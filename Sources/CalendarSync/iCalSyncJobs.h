@@ -283,6 +283,14 @@ public:
     // or a failure left owed; the parts of those it cannot are left out.
     void settleStoreSplits();
     void pushStoreWritesDue();
+    // Writes a marked item to the store as the update job would; true when
+    // nothing is owed any more (written, or nothing to write).
+    bool writeOwedStoreChange(const TaskPtr& item);
+    // Before the store's copy of a uid is taken in: the marked ones of the
+    // items (a series' rows, a task) are written to the store first, so the
+    // copy read back holds the person's change (with what another program
+    // changed in other fields). False when one could not be written.
+    bool writeOwedChangesFirst(const TaskList& items);
     bool updateEventOnICal(const TaskPtr& event, const CalEventPtr& iCalEvent, qint64 updateREType);
     bool deleteEventOnICal(const CalEventPtr& iCalEvent, qint64 deleteREType);
     bool createNewTaskOnICal(const TaskPtr& task);

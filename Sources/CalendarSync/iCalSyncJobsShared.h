@@ -2,6 +2,7 @@
 
 // What the full sync and the imports of the calendar-store jobs both do.
 #include "CalCalendarStore.h"
+#include "Calendar.h"
 #include "CoreData.h"
 #include "MainQueue.h"
 #include "ModelTypes.h"
@@ -14,6 +15,18 @@ inline QString calendarFolderOf(const CalCalendarStore& store, const QString& ca
 {
     return store.rootPath() + QLatin1Char('/') + QString(calendarUid).replace(QLatin1Char('/'), QLatin1Char('_'))
            + QStringLiteral(".calendar");
+}
+
+// The local item's category links a calendar the store does not list now
+// (its folder moved aside, say): the absence of its files is the calendar's
+// to decide, which waits until the folder stayed gone, not the item's.
+inline bool calendarIsAway(const CalCalendarStore& store, const CoreData& manager, const TaskPtr& localItem)
+{
+    if (!localItem) return false;
+    const CalendarPtr category = manager.calendarWithPrimaryKey(localItem->calendarId());
+    if (!category || category->isShared()) return false;
+    const QString uid = category->iCalUID();
+    return !uid.isEmpty() && !uid.startsWith(pendingStoreCopyMark) && !store.calendarWithUID(uid);
 }
 
 // The data manager's categories read again after the store changed them.

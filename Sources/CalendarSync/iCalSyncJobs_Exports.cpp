@@ -14,6 +14,7 @@
 #include "Task.h"
 #include "Transaction.h"
 #include "Utilities.h"
+#include "iCalSyncJobsShared.h"
 
 #include <QDebug>
 #include <QStringBuilder>
@@ -622,6 +623,11 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
     if (found) {
         written = updateEventOnICal(toWrite, found, scope);
         if (!written) logSkip("event", event->primaryKey(), "is not updated in the store");
+    } else if (const CoreData* data = manager(); data && calendarIsAway(*m_iCalStore, *data, event)) {
+        // Its calendar's folder is away (moved aside, to come back as it
+        // was): the change stays owed, or the older file would win then.
+        logSkip("event", event->primaryKey(), "waits for its calendar, which the store does not list");
+        written = false;
     } else {
         logSkip("event", event->primaryKey(), "has no occurrence in the store to update");
     }
@@ -780,7 +786,10 @@ bool iCalSyncJobs::updateTask(const TaskPtr& task)
     if (!error.ok()) qWarning().noquote() << "Calendar store: task" << task->primaryKey() << "could not be read:" << error.text;
     if (!found) {
         logSkip("task", task->primaryKey(), "has no copy in the store to update");
-        // Gone from the store: nothing is owed; unread: written again later.
+        // Gone from the store: nothing is owed; unread, or its calendar's
+        // folder away: written again later.
+        const CoreData* data = manager();
+        if (data && calendarIsAway(*m_iCalStore, *data, task)) return false;
         return error.ok() || error.code == CalError::Code::NotFound;
     }
     if (updateTaskOnICal(task, found)) return true;

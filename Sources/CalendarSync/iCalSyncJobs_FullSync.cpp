@@ -368,15 +368,8 @@ void iCalSyncJobs::pushStoreWritesDue()
     QList<std::pair<qint64, qint64>> written;
     for (const auto& [key, due] : owed) {
         const TaskPtr item = manager->taskWithPrimaryKey(key);
-        // Gone or unlinked since: nothing is owed any more.
-        bool done = true;
-        if (item && item->primaryKey() == key && !item->iCalUID().isEmpty()
-            && !item->iCalUID().startsWith(pendingStoreCopyMark) && !item->isSheduledTask()) {
-            if (item->taskType() == 1)
-                done = updateTask(item);
-            else if (item->taskType() == 0)
-                done = updateEvent(item, item->parentId() == -1 ? 1 : 0);
-        }
+        // Gone since: nothing is owed any more.
+        const bool done = !item || item->primaryKey() != key || writeOwedStoreChange(item);
         if (done)
             written.append({key, due});
         else
@@ -394,6 +387,30 @@ void iCalSyncJobs::pushStoreWritesDue()
     if (!unit.commit()) qWarning() << "Calendar store: the marks of written items could not be removed";
     qInfo().noquote() << "Calendar store:" << written.size() << "changes a stop kept from the store are written,"
                       << m_writesNotPushed.size() << "wait";
+}
+
+bool iCalSyncJobs::writeOwedStoreChange(const TaskPtr& item)
+{
+    // Unlinked since: nothing is owed any more.
+    if (item->iCalUID().isEmpty() || item->iCalUID().startsWith(pendingStoreCopyMark) || item->isSheduledTask())
+        return true;
+    if (item->taskType() == 1) return updateTask(item);
+    if (item->taskType() == 0) return updateEvent(item, item->parentId() == -1 ? 1 : 0);
+    return true;
+}
+
+bool iCalSyncJobs::writeOwedChangesFirst(const TaskList& items)
+{
+    bool written = true;
+    for (const TaskPtr& item : items) {
+        const qint64 due = item ? iCalSync::storeWriteDue(item->primaryKey()) : 0;
+        if (due <= 0) continue;
+        if (writeOwedStoreChange(item))
+            noteWriteDone(item->primaryKey(), due);
+        else
+            written = false;
+    }
+    return written;
 }
 
 void iCalSyncJobs::loadListsBeforeFullSync()

@@ -253,18 +253,6 @@ bool calendarHasUnreadable(const CalCalendarStore& store, const CoreData& manage
     return false;
 }
 
-// The local item's category links a calendar the store does not list now
-// (its folder moved aside, say): the absence of its files is the calendar's
-// to decide, which waits until the folder stayed gone, not the item's.
-bool calendarIsAway(const CalCalendarStore& store, const CoreData& manager, const TaskPtr& localItem)
-{
-    if (!localItem) return false;
-    const CalendarPtr category = manager.calendarWithPrimaryKey(localItem->calendarId());
-    if (!category || category->isShared()) return false;
-    const QString uid = category->iCalUID();
-    return !uid.isEmpty() && !uid.startsWith(pendingStoreCopyMark) && !store.calendarWithUID(uid);
-}
-
 }  // namespace
 
 bool iCalSyncJobs::storeEventIsGone(const QString& uid, const TaskPtr& localItem) const
@@ -483,6 +471,14 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalEvent(const QStringLi
     for (const TaskPtr& root : roots) {
         const QString uid = root->iCalUID();
         if (uid.isEmpty()) continue;
+        // A change the person made that the store has not taken yet (its
+        // calendar's folder was away) goes first: a file that comes back as
+        // it was before the change must not put the old fields back.
+        if (!writeOwedChangesFirst(TaskList{root} + manager->getAllDetachedEventWithParentID(root->primaryKey()))) {
+            qWarning().noquote() << "Calendar store: event" << uid
+                                 << "holds a change the store could not take yet; its copy is not taken in";
+            continue;
+        }
         const std::optional<CalEventList> events = getICalEventsWithEventUIDList({uid});
         if (!events) {
             qWarning().noquote() << "The store could not be asked for event" << uid << "; nothing is deleted";
@@ -581,6 +577,11 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalTask(const QStringLis
     for (const QString& uid : uids) {
         const TaskPtr task = manager->getTaskWithUID(uid);
         if (!task || task->iCalUID().isEmpty()) continue;
+        if (!writeOwedChangesFirst({task})) {
+            qWarning().noquote() << "Calendar store: task" << uid
+                                 << "holds a change the store could not take yet; its copy is not taken in";
+            continue;
+        }
         const CalTaskPtr storeTask = m_iCalStore->taskWithUID(uid);
         if (!storeTask) continue;  // the local task stays as it is
         const CalendarPtr category =

@@ -155,6 +155,7 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         processEventsUntil([] { return false; }, 300);
     };
     QTemporaryDir runningAside;
+    QString linkedTitle = QStringLiteral("Linked");
     const std::pair<const char*, std::function<void()>> passes[] = {
         {"first", [] {}},
         {"second", [] {}},
@@ -187,6 +188,24 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
              const QString away = runningAside.path() + QStringLiteral("/home.calendar");
              ASSERT_TRUE(QDir().rename(calendarFolder(), away));
              untilStoreLists(1);
+             ASSERT_TRUE(QDir().rename(away, calendarFolder()));
+             untilStoreLists(2);
+         }},
+        // The person's edit, whose store write found no folder, is written
+        // when the folder comes back with the file as it was before it.
+        {"its calendar moved aside while running, an event retitled meanwhile, and back", [&] {
+             untilStoreLists(2);
+             const QString away = runningAside.path() + QStringLiteral("/home.calendar");
+             ASSERT_TRUE(QDir().rename(calendarFolder(), away));
+             untilStoreLists(1);
+             const TaskPtr edited = dataManager().taskWithPrimaryKey(linked->primaryKey());
+             ASSERT_TRUE(edited);
+             linkedTitle = QStringLiteral("Linked, retitled");
+             edited->setTaskName(linkedTitle);
+             ASSERT_TRUE(edited->dehydrate());
+             ASSERT_GT(iCalSync::markStoreWriteDue(edited), 0);
+             jobs->backgroundOneWaySyncUpdateToICalEvent(edited, 1);
+             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
              ASSERT_TRUE(QDir().rename(away, calendarFolder()));
              untilStoreLists(2);
          }},
@@ -227,6 +246,9 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
             EXPECT_FALSE(calendar->title().endsWith(QStringLiteral("_1"))) << "no calendar is renamed";
         const TaskPtr tagged = dataManager().taskWithPrimaryKey(linked->primaryKey());
         EXPECT_EQ(tagged ? tagged->tagList() : QString(), QStringLiteral("/Kept"));
+        EXPECT_EQ(tagged ? tagged->taskName() : QString(), linkedTitle);
+        const CalEventPtr copy = store->eventWithUID(QStringLiteral("GONE-1"), Date());
+        EXPECT_EQ(copy ? copy->title() : QString(), linkedTitle);
     }
     // Deleted here, the event and the task leave with both their files:
     // the next start finds neither again.
