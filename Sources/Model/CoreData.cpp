@@ -606,8 +606,13 @@ bool CoreData::init()
     std::chrono::steady_clock::time_point keptWaitingAt;
     const RecordStore::WaitWithoutLimit startWaitsForLocks(startWaitToldAfter, [&] {
         if (!MainQueue::isMainThread()) return true;
+        if (m_quitWhileStarting) {
+            quit = true;
+            return false;
+        }
         if (keepWaiting && std::chrono::steady_clock::now() - keptWaitingAt < startWaitToldAgainAfter) return true;
-        quit = !tellStartWaitsForLock(databasePath(), keepWaiting);
+        // A quit asked for meanwhile stops the alert unanswered.
+        quit = !tellStartWaitsForLock(databasePath(), keepWaiting) || m_quitWhileStarting;
         keptWaitingAt = std::chrono::steady_clock::now();
         return !quit;
     });

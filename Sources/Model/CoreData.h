@@ -96,6 +96,11 @@ public:
     // Also false when the person quit from the alert of a wait for another
     // program's lock (QuitWhileLocked): nothing more is told.
     [[nodiscard]] bool init();
+    // A quit asked for while init() waits for another program's lock (the
+    // session ending, a signal) ends the wait as the alert's Quit does: the
+    // alert it stops would otherwise be shown again while the lock is held.
+    // Main thread; nothing once the start is past its waits.
+    void quitWhileStarting() { m_quitWhileStarting = true; }
     const StartupFailure& startupFailure() const { return m_startupFailure; }
     [[nodiscard]] bool createEditableCopyOfDatabaseIfNeeded();
     [[nodiscard]] bool initializeDatabase();
@@ -994,6 +999,7 @@ private:
     bool m_isUpgrade = false;
     StartupFailure m_startupFailure;
     bool m_accountProblemReported = false;  // once per start
+    bool m_quitWhileStarting = false;
     QString m_currentVersion;
     std::atomic<bool> m_bSynciCalEnable{true};
     QStringList m_upgradeFailures;

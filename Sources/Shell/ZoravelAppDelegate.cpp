@@ -657,6 +657,9 @@ void ZoravelAppDelegate::closeApp()
 {
     // From the quit's request on, a later start waits for this copy to end.
     if (m_folderLock) m_folderLock->stopAnswering();
+    // A start still waiting for another program's lock gives up, as at its
+    // alert's Quit: it has read and written nothing.
+    if (m_ownDataManager) m_ownDataManager->quitWhileStarting();
     // What the windows and the end still read and write waits only briefly
     // for a lock another program holds: the person asked to quit.
     if (!m_lockWaitBeforeQuit) m_lockWaitBeforeQuit = RecordStore::busyTimeout();

@@ -1,6 +1,8 @@
 // The end of the session while an alert is open: the program, run as a
 // child process on a fresh data folder, ends at once on SIGTERM as the
-// tray's Quit ends it, without a crash, and loses nothing.
+// tray's Quit ends it, without a crash, and loses nothing. At the alert of
+// a start waiting for another program's lock it ends as that alert's Quit
+// does, having written nothing, while the lock is still held.
 #include "AlertObj.h"
 #include "Clock.h"
 #include "CoreData.h"
@@ -58,9 +60,11 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
         bool reminder;        // else the start-up alert of an account file that cannot be read
         int storeEvents;      // files the calendar store's first index reads meanwhile
         int rounds;           // the crash it guards against came at every other quit
+        bool lockHeld = false;  // another program holds the database from before the start
     } rows[] = {
         {"a reminder alert", true, 0, 1},
         {"the start-up account alert while the store is indexed", false, 4000, 6},
+        {"the start-up alert of another program's lock", true, 0, 1, true},
     };
     for (const auto& row : rows) {
         for (int round = 0; round < row.rounds; ++round) {
@@ -105,6 +109,23 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
                 fillCalendarStore(home.path() + QStringLiteral("/calendars"), row.storeEvents);
             }
 
+            sqlite3* holder = nullptr;
+            QByteArray bytesBefore;
+            if (row.lockHeld) {
+                QFile database(CoreData::databasePath());
+                ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+                bytesBefore = database.readAll();
+                // Closed first: closing any descriptor of the file drops this
+                // process's locks on it.
+                database.close();
+                ASSERT_EQ(sqlite3_open(CoreData::databasePath().toUtf8().constData(), &holder), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            }
+            const auto letGo = [&holder] {
+                sqlite3_close(holder);
+                holder = nullptr;
+            };
+
             QProcess program;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -119,7 +140,8 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
             // would build the main window at once and wait for the index.
             program.start(QStringLiteral(ZORAVEL_SESSION_RUNNER),
                           {QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
-                           QString::number(key), row.reminder ? QStringLiteral("none") : QStringLiteral("tray")});
+                           QString::number(key),
+                           row.reminder && !row.lockHeld ? QStringLiteral("none") : QStringLiteral("tray")});
             ASSERT_TRUE(program.waitForStarted());
             QElapsedTimer waited;
             waited.start();
@@ -130,13 +152,18 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
             if (waited.elapsed() >= 20000) {
                 program.kill();
                 program.waitForFinished();
+                letGo();
                 FAIL() << "the alert never opened";
             }
 
             ::kill(pid_t(program.processId()), SIGTERM);
             waited.restart();
             const bool ended = program.waitForFinished(5000);
-            if (!ended) program.kill();
+            if (!ended) {
+                program.kill();
+                program.waitForFinished();
+            }
+            letGo();
             ASSERT_TRUE(ended) << "still running 5 s after SIGTERM";
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
             EXPECT_EQ(program.exitCode(), 0);
@@ -145,6 +172,12 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
 
             // The shut-down ran: the settings carry its stamp. The alert was
             // not taken as answered: the task keeps its alarm, not snoozed.
+            if (row.lockHeld) {
+                QFile database(CoreData::databasePath());
+                ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+                EXPECT_EQ(database.readAll(), bytesBefore) << "the start wrote to the database it waited for";
+                continue;
+            }
             QFile::remove(CoreData::zvwAccountPath());
             QDir(home.path() + QStringLiteral("/calendars")).removeRecursively();
             CoreData manager;

@@ -49,8 +49,8 @@ int main(int argc, char* argv[])
     int status = 0;
     QTimer::singleShot(0, &delegate, [&] {
         if (!delegate.applicationDidFinishLaunching()) {
-            status = 1;
-            QCoreApplication::exit(1);
+            status = delegate.handedToRunningCopy() || delegate.quitWhileWaiting() ? 0 : 1;
+            QCoreApplication::exit(status);
             return;
         }
         QTimer::singleShot(200, &delegate, [key = QByteArray(argv[3]).toLongLong()] {
