@@ -606,7 +606,7 @@ bool CoreData::init()
     std::chrono::steady_clock::time_point keptWaitingAt;
     const RecordStore::WaitWithoutLimit startWaitsForLocks(startWaitToldAfter, [&] {
         if (!MainQueue::isMainThread()) return true;
-        if (m_quitWhileStarting) {
+        if (m_quitWhileStarting || s_startQuitBySignal.load(std::memory_order_relaxed)) {
             quit = true;
             return false;
         }

@@ -101,6 +101,10 @@ public:
     // alert it stops would otherwise be shown again while the lock is held.
     // Main thread; nothing once the start is past its waits.
     void quitWhileStarting() { m_quitWhileStarting = true; }
+    // The same from a signal handler (async-signal-safe): the quiet wait
+    // after "Keep Waiting" runs no event loop, so the signal's own report
+    // would only be read once the alert shows again, 15 s later.
+    static void quitStartOnSignal() noexcept { s_startQuitBySignal.store(true, std::memory_order_relaxed); }
     const StartupFailure& startupFailure() const { return m_startupFailure; }
     [[nodiscard]] bool createEditableCopyOfDatabaseIfNeeded();
     [[nodiscard]] bool initializeDatabase();
@@ -1000,6 +1004,7 @@ private:
     StartupFailure m_startupFailure;
     bool m_accountProblemReported = false;  // once per start
     bool m_quitWhileStarting = false;
+    static inline std::atomic<bool> s_startQuitBySignal{false};
     QString m_currentVersion;
     std::atomic<bool> m_bSynciCalEnable{true};
     QStringList m_upgradeFailures;

@@ -1,5 +1,6 @@
 #include "SessionSignals.h"
 
+#include "CoreData.h"
 #include "ZoravelAppDelegate.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ int signalPipe[2] = {-1, -1};
 
 void quitOnSignal(int)
 {
+    CoreData::quitStartOnSignal();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 
@@ -61,10 +62,12 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
         int storeEvents;      // files the calendar store's first index reads meanwhile
         int rounds;           // the crash it guards against came at every other quit
         bool lockHeld = false;  // another program holds the database from before the start
+        bool keepWaiting = false;  // that alert answered "Keep Waiting": the signal comes in the quiet wait
     } rows[] = {
         {"a reminder alert", true, 0, 1},
         {"the start-up account alert while the store is indexed", false, 4000, 6},
         {"the start-up alert of another program's lock", true, 0, 1, true},
+        {"the wait for another program's lock after Keep Waiting", true, 0, 1, true, true},
     };
     for (const auto& row : rows) {
         for (int round = 0; round < row.rounds; ++round) {
@@ -141,7 +144,8 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
             program.start(QStringLiteral(ZORAVEL_SESSION_RUNNER),
                           {QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
                            QString::number(key),
-                           row.reminder && !row.lockHeld ? QStringLiteral("none") : QStringLiteral("tray")});
+                           row.reminder && !row.lockHeld ? QStringLiteral("none") : QStringLiteral("tray"),
+                           row.keepWaiting ? QStringLiteral("keep-waiting") : QString()});
             ASSERT_TRUE(program.waitForStarted());
             QElapsedTimer waited;
             waited.start();
@@ -156,6 +160,8 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
                 FAIL() << "the alert never opened";
             }
 
+            // Past the alert, in the wait that runs no event loop.
+            if (row.keepWaiting) QThread::msleep(500);
             ::kill(pid_t(program.processId()), SIGTERM);
             waited.restart();
             const bool ended = program.waitForFinished(5000);

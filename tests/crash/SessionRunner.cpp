@@ -14,9 +14,12 @@
 #include "Task.h"
 #include "SessionSignals.h"
 #include "StatusItem.h"
+#include "TextTable.h"
 #include "ZVApplication.h"
 #include "ZoravelAppDelegate.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -60,12 +63,26 @@ int main(int argc, char* argv[])
             if (alarm->task() && CoreData::shared()) CoreData::shared()->fireAlertNotificationWithLocalNotification({alarm});
         });
     });
+    // A fifth argument "keep-waiting" answers the alert so: "alert" then
+    // comes once it is closed, in the wait that follows.
+    const bool keepWaiting = argc > 5 && qstrcmp(argv[5], "keep-waiting") == 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!MessageBoxAlertPresenter::isRunning()) return;
         watch.stop();
-        std::puts("alert");
-        std::fflush(stdout);
+        const auto told = [] {
+            std::puts("alert");
+            std::fflush(stdout);
+        };
+        if (!keepWaiting) return told();
+        const QString title = TextTable::localizedString(QStringLiteral("keepWaitingText"));
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+                if (button->isVisible() && button->text() == title)
+                    QTimer::singleShot(0, button, [button, told] {
+                        button->click();
+                        told();
+                    });
     });
     watch.start(20);
     const int loopStatus = app.exec();
