@@ -286,6 +286,11 @@ public:
     // Writes a marked item to the store as the update job would; true when
     // nothing is owed any more (written, or nothing to write).
     bool writeOwedStoreChange(const TaskPtr& item);
+    // The first copy of a marked item not yet in the store (its calendar was
+    // away when it was made); true when nothing is owed any more.
+    bool writeOwedStoreCopy(const TaskPtr& item);
+    // The owed first copies of the items of calendars listed again.
+    void writeOwedCopiesOf(const QSet<QString>& calendarUids);
     // Before the store's copy of a uid is taken in: the marked ones of the
     // items (a series' rows, a task) are written to the store first, so the
     // copy read back holds the person's change (with what another program
@@ -446,7 +451,8 @@ private:
     void insertAndUpdateEvents(const TaskList& insertList, const TaskList& updateList, bool overKeptFiles = false);
     bool writeOverKeptFile(const TaskPtr& root);
     TaskList writeOverKeptFiles(const TaskList& tasks);
-    void insertEventRoot(const TaskPtr& event);
+    // True when the series' file was written.
+    bool insertEventRoot(const TaskPtr& event);
     // True when the store copy is now as the item (or there is none to write).
     bool updateEvent(const TaskPtr& event, qint64 scope);
     void deleteEvent(const TaskPtr& event, qint64 scope, bool synchronous);

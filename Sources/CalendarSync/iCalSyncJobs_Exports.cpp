@@ -530,20 +530,21 @@ void iCalSyncJobs::insertAndUpdateEvents(const TaskList& insertList, const TaskL
     }
 }
 
-void iCalSyncJobs::insertEventRoot(const TaskPtr& event)
+bool iCalSyncJobs::insertEventRoot(const TaskPtr& event)
 {
     CoreData* data = manager();
     const qint64 rootKey = event->parentId() == rootParent ? event->primaryKey() : event->parentId();
     const TaskPtr root = data ? data->getRootEventWithParentID(rootKey) : nullptr;
     if (!root) {
         logSkip("root event", rootKey, "cannot be loaded; nothing is written");
-        return;
+        return false;
     }
-    if (!createNewEventOnICal(root, allOccurrences)) return;
-    if (!repeatsWithExceptions(root)) return;
+    if (!createNewEventOnICal(root, allOccurrences)) return false;
+    if (!repeatsWithExceptions(root)) return true;
     deleteStoreOccurrencesOf(root);
     for (const TaskPtr& detached : data->getAllDetachedEventWithParentID(root->primaryKey()))
         if (detached && detached->parentId() != rootParent) writeDetachedOntoSeries(detached, root->iCalUID());
+    return true;
 }
 
 // The occurrences a file adds by extra dates, and those of a rule the

@@ -399,6 +399,40 @@ bool iCalSyncJobs::writeOwedStoreChange(const TaskPtr& item)
     return true;
 }
 
+bool iCalSyncJobs::writeOwedStoreCopy(const TaskPtr& item)
+{
+    if (!item->iCalUID().isEmpty() || item->isSheduledTask()) return true;
+    const CoreData* data = CoreData::shared();
+    if (!data) return false;
+    if (calendarIsAway(*m_iCalStore, *data, item)) return false;
+    // Its category links no calendar of the store now: nothing to write into.
+    if (!hasStoreCalendar(item)) return true;
+    if (item->taskType() == 1) return createNewTaskOnICal(item);
+    if (item->taskType() == 0) return insertEventRoot(item);
+    return true;
+}
+
+void iCalSyncJobs::writeOwedCopiesOf(const QSet<QString>& calendarUids)
+{
+    CoreData* data = CoreData::shared();
+    if (!data || calendarUids.isEmpty()) return;
+    for (const auto& [key, due] : iCalSync::storeWritesDue()) {
+        // Null when its row is gone (the lookup by key gives a blank item).
+        const TaskPtr item = Task::storedWithPrimaryKey(key);
+        // Gone since: nothing is owed any more (no copy of a deleted item).
+        if (!item || item->primaryKey() != key) {
+            noteWriteDone(key, due);
+            continue;
+        }
+        // Linked: an update, written when its file comes back.
+        if (!item->iCalUID().isEmpty()) continue;
+        const CalendarPtr category = data->calendarWithPrimaryKey(item->calendarId());
+        if (!category || !calendarUids.contains(category->iCalUID())) continue;
+        // Cleared once the job's files are on the disk; else written again.
+        if (writeOwedStoreCopy(item)) noteWriteDone(key, due);
+    }
+}
+
 bool iCalSyncJobs::writeOwedChangesFirst(const TaskList& items)
 {
     bool written = true;

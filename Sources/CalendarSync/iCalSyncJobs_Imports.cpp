@@ -313,13 +313,20 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICal(const QStringList& u
     }
     logUnknown("calendars reported as new", unknown);
     const FolderMap folders = findDirectoryOfCalendar(found);
+    QSet<QString> back;
     for (const CalCalendarPtr& calendar : found) {
         if (!calendar->isEditable()) continue;
-        // Linked already (its import ran twice, or a full sync took it in).
-        if (manager->calendarWithICalUID(calendar->uid())) continue;
+        // Linked already (its import ran twice, a full sync took it in, or
+        // its folder was moved aside and is back): the items made while it
+        // was away get their copies now.
+        if (manager->calendarWithICalUID(calendar->uid())) {
+            back.insert(calendar->uid());
+            continue;
+        }
         addCategoryForStoreCalendar(*manager, calendar, folders);
     }
     reloadCategories(*manager);
+    writeOwedCopiesOf(back);
     return {};
 }
 

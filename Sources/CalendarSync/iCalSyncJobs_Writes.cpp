@@ -27,6 +27,17 @@ bool categoryIsShared(const TaskPtr& item)
     return category && category->isShared();
 }
 
+// A new item whose calendar's folder is away (moved aside, to come back)
+// gets no copy now: the copy stays owed, marked in the database, and is
+// written when the calendar is listed again (or by the next full sync).
+// Unlogged, as any item without a store calendar to go to.
+void keepCopyOwedIfAway(const CalCalendarStore& store, const TaskPtr& item)
+{
+    const CoreData* manager = CoreData::shared();
+    if (!manager || !item || !item->iCalUID().isEmpty() || !calendarIsAway(store, *manager, item)) return;
+    iCalSync::markStoreCopyDue(item);
+}
+
 // An item in the log: its name for the reader, its key to find it by (two
 // items may share a name).
 QString named(const TaskPtr& item)
@@ -208,7 +219,8 @@ bool iCalSyncJobs::hasStoreCalendar(const TaskPtr& item) const
 
 bool iCalSyncJobs::createNewEventOnICal(const TaskPtr& event, qint64 updateREType)
 {
-    if (!mayCreateEvent(event)) return false;
+    // The group's write asks whether it may (and keeps an owed copy owed).
+    if (!event) return false;
     return createNewEventsOnICal({event}, updateREType) == 1;
 }
 
@@ -376,8 +388,12 @@ int writeNamedGroups(const TaskList& items, qsizetype perUnit, const std::shared
 int iCalSyncJobs::createNewEventsOnICal(const TaskList& events, qint64 updateREType)
 {
     TaskList allowed;
-    for (const TaskPtr& event : events)
-        if (mayCreateEvent(event)) allowed << event;
+    for (const TaskPtr& event : events) {
+        if (mayCreateEvent(event))
+            allowed << event;
+        else if (event && !event->isShared() && !event->isSheduledTask())
+            keepCopyOwedIfAway(*m_iCalStore, event);
+    }
     NewCopySteps<CalEvent> steps;
     steps.kind = "events";
     steps.make = [](const QString& uid) {
@@ -418,9 +434,8 @@ bool iCalSyncJobs::deleteEventOnICal(const CalEventPtr& iCalEvent, qint64 delete
 
 bool iCalSyncJobs::createNewTaskOnICal(const TaskPtr& task)
 {
+    // The group's write asks whether it may (and keeps an owed copy owed).
     if (!task) return false;
-    if (task->isShared() || categoryIsShared(task)) return logRefusal("the task", task, "it is shared"), false;
-    if (!hasStoreCalendar(task)) return false;
     return createNewTasksOnICal({task}) == 1;
 }
 
@@ -435,7 +450,10 @@ int iCalSyncJobs::createNewTasksOnICal(const TaskList& tasks)
             logRefusal("the task", task, "it is shared");
             continue;
         }
-        if (hasStoreCalendar(task)) allowed << task;
+        if (hasStoreCalendar(task))
+            allowed << task;
+        else
+            keepCopyOwedIfAway(*m_iCalStore, task);
     }
     NewCopySteps<CalTask> steps;
     steps.kind = "tasks";

@@ -33,18 +33,33 @@ bool iCalSync::listRecordsOnMainThread()
 
 // --- what the store is still owed ---
 
+namespace {
+
+qint64 raiseStoreWriteMark(qint64 itemKey)
+{
+    RecordGuard guard;
+    QueryStatement mark("INSERT INTO StoreItemWrites (itemKey, due) VALUES (?, 1) "
+                        "ON CONFLICT(itemKey) DO UPDATE SET due = due + 1");
+    mark.bind(1, itemKey);
+    // Without the mark the change is kept all the same; only a kill before
+    // the store write would let the store's older copy win at the next start.
+    if (!mark.isValid() || !mark.execute("Calendar store: the pending store write could not be marked")) return 0;
+    return iCalSync::storeWriteDue(itemKey);
+}
+
+}  // namespace
+
 qint64 iCalSync::markStoreWriteDue(const TaskPtr& item)
 {
     if (!item || item->primaryKey() < 0 || item->iCalUID().isEmpty() || item->iCalUID().startsWith(pendingStoreCopyMark))
         return 0;
-    RecordGuard guard;
-    QueryStatement mark("INSERT INTO StoreItemWrites (itemKey, due) VALUES (?, 1) "
-                        "ON CONFLICT(itemKey) DO UPDATE SET due = due + 1");
-    mark.bind(1, item->primaryKey());
-    // Without the mark the change is kept all the same; only a kill before
-    // the store write would let the store's older copy win at the next start.
-    if (!mark.isValid() || !mark.execute("Calendar store: the pending store write could not be marked")) return 0;
-    return storeWriteDue(item->primaryKey());
+    return raiseStoreWriteMark(item->primaryKey());
+}
+
+qint64 iCalSync::markStoreCopyDue(const TaskPtr& item)
+{
+    if (!item || item->primaryKey() < 0 || !item->iCalUID().isEmpty()) return 0;
+    return raiseStoreWriteMark(item->primaryKey());
 }
 
 qint64 iCalSync::storeWriteDue(qint64 itemKey)

@@ -120,6 +120,10 @@ public:
     // wrote for, so a later change keeps its own. Items without a store copy
     // (no uid, or one still being written) need none: 0 is returned.
     static qint64 markStoreWriteDue(const TaskPtr& item);
+    // An item not yet in the store whose first copy could not be written
+    // (its calendar's folder away) is marked the same way: the copy is owed,
+    // written when the calendar is back. Linked items: 0.
+    static qint64 markStoreCopyDue(const TaskPtr& item);
     // The count of the item's mark (0: none).
     static qint64 storeWriteDue(qint64 itemKey);
     // Removes the mark once the store write of `due` is on the disk, unless a

@@ -156,6 +156,7 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
     };
     QTemporaryDir runningAside;
     QString linkedTitle = QStringLiteral("Linked");
+    qsizetype made = 0;  // an event and a task more each, once made
     const std::pair<const char*, std::function<void()>> passes[] = {
         {"first", [] {}},
         {"second", [] {}},
@@ -209,6 +210,32 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
              ASSERT_TRUE(QDir().rename(away, calendarFolder()));
              untilStoreLists(2);
          }},
+        // Made while the folder is away, they get their files when it is
+        // back (not only at the next start), each once and under one uid.
+        {"its calendar moved aside while running, an event and a task made meanwhile, and back", [&] {
+             untilStoreLists(2);
+             const QString away = runningAside.path() + QStringLiteral("/home.calendar");
+             ASSERT_TRUE(QDir().rename(calendarFolder(), away));
+             untilStoreLists(1);
+             const TaskPtr event = storedEvent(QStringLiteral("Made away"), local(2014, 3, 20, 9), QString(), category);
+             const TaskPtr newTask = storedTask(QStringLiteral("Made away task"), QString(), category);
+             const TaskPtr dropped = storedEvent(QStringLiteral("Made away, deleted"), local(2014, 3, 21, 9), QString(), category);
+             jobs->backgroundOneWaySyncInsertToICalEvent(event, false);
+             jobs->backgroundOneWaySyncInsertToICalTask(newTask);
+             jobs->backgroundOneWaySyncInsertToICalEvent(dropped, false);
+             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+             ASSERT_TRUE(dropped->deleteFromDatabase());
+             EXPECT_EQ(uidOfKey(event->primaryKey()), QString());
+             ASSERT_TRUE(QDir().rename(away, calendarFolder()));
+             untilStoreLists(2);
+             ++made;
+             const QString eventUid = uidOfKey(event->primaryKey());
+             const QString taskUid = uidOfKey(newTask->primaryKey());
+             EXPECT_TRUE(!eventUid.isEmpty() && store->eventWithUID(eventUid, Date()));
+             EXPECT_TRUE(!taskUid.isEmpty() && store->taskWithUID(taskUid));
+             EXPECT_EQ(holdings(), std::tuple(qsizetype(2), qsizetype(3), qsizetype(2)));
+             EXPECT_EQ(iCalSync::storeWritesDue().size(), 0) << "nothing is owed any more";
+         }},
         {"every calendar moved aside while running and back", [&] {
              moveAll(storeFolder.path(), runningAside.path());
              untilStoreLists(0);
@@ -228,7 +255,7 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         jobs->backgroundFullSync();
         ASSERT_TRUE(jobs->waitForQueuedJobs(10));
         EXPECT_TRUE(dataManager().bSynciCalEnable());
-        EXPECT_EQ(holdings(), std::tuple(qsizetype(2), qsizetype(2), qsizetype(1)));
+        EXPECT_EQ(holdings(), std::tuple(qsizetype(2), 2 + made, 1 + made));
         for (const CalendarPtr& kept : dataManager().calendarList())
             EXPECT_TRUE(store->calendarWithUID(kept->iCalUID())) << kept->calendarName().toStdString();
         ASSERT_TRUE(dataManager().calendarWithPrimaryKey(category->primaryKey())) << "the category stays";
@@ -238,7 +265,7 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         EXPECT_TRUE(store->taskWithUID(uidOfKey(task->primaryKey())));
         EXPECT_EQ(uidOfKey(linked->primaryKey()), QStringLiteral("GONE-1"));
         EXPECT_EQ(uidOfKey(task->primaryKey()), QStringLiteral("GONE-T"));
-        EXPECT_EQ(rows(QStringLiteral("taskType IN (0, 1) AND parentId = -1")), 3) << "nothing doubles";
+        EXPECT_EQ(rows(QStringLiteral("taskType IN (0, 1) AND parentId = -1")), 3 + 2 * made) << "nothing doubles";
         EXPECT_EQ(setting->iCalLastSyncTime(), Clock::now());
         EXPECT_EQ(dataManager().calendarList().size(), 2) << "no category doubles";
         EXPECT_EQ(dataManager().currentSetting()->calendarDefID(), defaultKey);
@@ -258,7 +285,7 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
     reopenStore();
     EXPECT_FALSE(store->eventWithUID(QStringLiteral("GONE-1"), Date()));
     EXPECT_FALSE(store->taskWithUID(QStringLiteral("GONE-T")));
-    EXPECT_EQ(holdings(), std::tuple(qsizetype(2), qsizetype(1), qsizetype(0)));
+    EXPECT_EQ(holdings(), std::tuple(qsizetype(2), 1 + made, made));
 }
 
 // Gone linked items are deleted (events only inside the window), store items
