@@ -155,6 +155,16 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         processEventsUntil([] { return false; }, 300);
     };
     QTemporaryDir runningAside;
+    // The calendar's folder moved aside while running, `meanwhile` run, and back.
+    const auto whileAway = [&](const std::function<void()>& meanwhile) {
+        untilStoreLists(2);
+        const QString away = runningAside.path() + QStringLiteral("/home.calendar");
+        ASSERT_TRUE(QDir().rename(calendarFolder(), away));
+        untilStoreLists(1);
+        meanwhile();
+        ASSERT_TRUE(QDir().rename(away, calendarFolder()));
+        untilStoreLists(2);
+    };
     QString linkedTitle = QStringLiteral("Linked");
     qsizetype made = 0;  // an event and a task more each, once made
     const std::pair<const char*, std::function<void()>> passes[] = {
@@ -184,50 +194,36 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
              byDefault->setICalUID(QString());
              ASSERT_TRUE(byDefault->dehydrate());
          }},
-        {"its calendar moved aside while running and back", [&] {
-             untilStoreLists(2);
-             const QString away = runningAside.path() + QStringLiteral("/home.calendar");
-             ASSERT_TRUE(QDir().rename(calendarFolder(), away));
-             untilStoreLists(1);
-             ASSERT_TRUE(QDir().rename(away, calendarFolder()));
-             untilStoreLists(2);
-         }},
+        {"its calendar moved aside while running and back", [&] { whileAway([] {}); }},
         // The person's edit, whose store write found no folder, is written
         // when the folder comes back with the file as it was before it.
         {"its calendar moved aside while running, an event retitled meanwhile, and back", [&] {
-             untilStoreLists(2);
-             const QString away = runningAside.path() + QStringLiteral("/home.calendar");
-             ASSERT_TRUE(QDir().rename(calendarFolder(), away));
-             untilStoreLists(1);
-             const TaskPtr edited = dataManager().taskWithPrimaryKey(linked->primaryKey());
-             ASSERT_TRUE(edited);
-             linkedTitle = QStringLiteral("Linked, retitled");
-             edited->setTaskName(linkedTitle);
-             ASSERT_TRUE(edited->dehydrate());
-             ASSERT_GT(iCalSync::markStoreWriteDue(edited), 0);
-             jobs->backgroundOneWaySyncUpdateToICalEvent(edited, 1);
-             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
-             ASSERT_TRUE(QDir().rename(away, calendarFolder()));
-             untilStoreLists(2);
+             whileAway([&] {
+                 const TaskPtr edited = dataManager().taskWithPrimaryKey(linked->primaryKey());
+                 ASSERT_TRUE(edited);
+                 linkedTitle = QStringLiteral("Linked, retitled");
+                 edited->setTaskName(linkedTitle);
+                 ASSERT_TRUE(edited->dehydrate());
+                 ASSERT_GT(iCalSync::markStoreWriteDue(edited), 0);
+                 jobs->backgroundOneWaySyncUpdateToICalEvent(edited, 1);
+                 ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+             });
          }},
         // Made while the folder is away, they get their files when it is
         // back (not only at the next start), each once and under one uid.
         {"its calendar moved aside while running, an event and a task made meanwhile, and back", [&] {
-             untilStoreLists(2);
-             const QString away = runningAside.path() + QStringLiteral("/home.calendar");
-             ASSERT_TRUE(QDir().rename(calendarFolder(), away));
-             untilStoreLists(1);
-             const TaskPtr event = storedEvent(QStringLiteral("Made away"), local(2014, 3, 20, 9), QString(), category);
-             const TaskPtr newTask = storedTask(QStringLiteral("Made away task"), QString(), category);
-             const TaskPtr dropped = storedEvent(QStringLiteral("Made away, deleted"), local(2014, 3, 21, 9), QString(), category);
-             jobs->backgroundOneWaySyncInsertToICalEvent(event, false);
-             jobs->backgroundOneWaySyncInsertToICalTask(newTask);
-             jobs->backgroundOneWaySyncInsertToICalEvent(dropped, false);
-             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
-             ASSERT_TRUE(dropped->deleteFromDatabase());
-             EXPECT_EQ(uidOfKey(event->primaryKey()), QString());
-             ASSERT_TRUE(QDir().rename(away, calendarFolder()));
-             untilStoreLists(2);
+             TaskPtr event, newTask;
+             whileAway([&] {
+                 event = storedEvent(QStringLiteral("Made away"), local(2014, 3, 20, 9), QString(), category);
+                 newTask = storedTask(QStringLiteral("Made away task"), QString(), category);
+                 const TaskPtr dropped = storedEvent(QStringLiteral("Made away, deleted"), local(2014, 3, 21, 9), QString(), category);
+                 jobs->backgroundOneWaySyncInsertToICalEvent(event, false);
+                 jobs->backgroundOneWaySyncInsertToICalTask(newTask);
+                 jobs->backgroundOneWaySyncInsertToICalEvent(dropped, false);
+                 ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+                 ASSERT_TRUE(dropped->deleteFromDatabase());
+                 EXPECT_EQ(uidOfKey(event->primaryKey()), QString());
+             });
              ++made;
              const QString eventUid = uidOfKey(event->primaryKey());
              const QString taskUid = uidOfKey(newTask->primaryKey());
