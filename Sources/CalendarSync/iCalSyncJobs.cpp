@@ -542,7 +542,15 @@ void iCalSyncJobs::doSthWithCal(const Notification& notification)
     // come back as a second one. Its removal waits until it stayed gone.
     QVariantMap info = notification.userInfo();
     const QStringList gone = info.take(CalDeletedRecordsKey).toStringList();
-    for (const QString& uid : info.value(CalInsertedRecordsKey).toStringList()) m_calendarsGoneSince.remove(uid);
+    const QStringList inserted = info.value(CalInsertedRecordsKey).toStringList();
+    for (const QString& uid : inserted) m_calendarsGoneSince.remove(uid);
+    // A calendar back in a store that listed none: it is written to again
+    // (the worker makes new categories' calendars), and a later absence is
+    // told anew.
+    if (!inserted.isEmpty()) {
+        m_storeAway.store(false);
+        m_storeAwayTold = false;
+    }
     if (!gone.isEmpty()) {
         const qint64 now = steadyMilliseconds();
         for (const QString& uid : gone) m_calendarsGoneSince.insert(uid, now);
@@ -568,18 +576,13 @@ void iCalSyncJobs::calendarsGoneAWhile()
     }
     if (gone.isEmpty() || !syncEnabled()) return;
     // A store that lists no calendar while categories link to it is taken
-    // as the start takes it: nothing is deleted for its absence, and the
-    // full sync writes the calendars and items back under their uids.
+    // as the start takes it: nothing is deleted for its absence or written
+    // to it, and the person is told.
     CalError error;
     const CalCalendarList left = m_iCalStore->calendars(&error);
     const CoreData* manager = CoreData::shared();
-    bool linked = false;
-    if (manager)
-        for (const CalendarPtr& category : manager->calendarList())
-            linked = linked || (category && !category->isShared() && !category->iCalUID().isEmpty());
-    if (left.isEmpty() && error.ok() && linked) {
-        qInfo().noquote() << "Calendar store: it lists no calendar any more; the calendars are written back";
-        backgroundFullSync();
+    if (left.isEmpty() && error.ok() && manager && categoriesLinkTheStore(manager->calendarList())) {
+        noteStoreCalendarsAway();
         return;
     }
     startJob({.kind = ICalJob::Kind::DeleteCalendarsFromICal, .uids = gone}, Thread::Own);

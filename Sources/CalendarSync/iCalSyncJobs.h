@@ -88,6 +88,10 @@ public:
     void backgroundOneWaySyncInsertToICalItemList(const TaskList& insertList, const TaskList& updateList,
                                                   const TaskList& deleteList) override;
     void backgroundFullSync() override;
+    void backgroundWriteBackStore() override;
+    // Whether the store was last found listing none of the calendars the
+    // categories link to (see kStoreCalendarsAwayNotification).
+    bool storeCalendarsAway() const { return m_storeAway.load(); }
     void loadListsBeforeFullSync() override;
     void whenStoreIndexed(std::function<void()> then) override;
     bool runPendingFullSync() override;
@@ -378,6 +382,11 @@ private:
     void runWorker();
     // The calendars reported gone, once gone for the grace (main thread).
     void calendarsGoneAWhile();
+    // Whether a category (not shared) links a store calendar.
+    static bool categoriesLinkTheStore(const CalendarList& categories);
+    // The store lists none of the linked calendars: nothing is written to it
+    // or deleted for it, and the person is told once until they come back.
+    void noteStoreCalendarsAway();
 
     // --- the full sync (iCalSyncJobs_FullSync.cpp) ---
     // The calendars whose folder or a file of it the store could not read:
@@ -501,8 +510,14 @@ private:
     // take them once it can.
     mutable QSet<QString> m_withheldEventDeletes;
     mutable QSet<QString> m_withheldTaskDeletes;
-    // The category step found a store folder that lists no calendar.
+    // The category step found a store folder that lists no calendar, and it
+    // is to be filled: nothing linked to it, or the person asked for it.
     bool m_storeCameBackEmpty = false;
+    // The store lists none of the calendars the categories link to; read by
+    // the worker before it makes a new category's calendar.
+    std::atomic<bool> m_storeAway{false};
+    bool m_storeAwayTold = false;   // main thread
+    bool m_writeBackAsked = false;  // main thread
     // The calendars the store reported gone, and since when (main thread).
     QHash<QString, qint64> m_calendarsGoneSince;
     double m_calendarRemovalGrace = 60.0;

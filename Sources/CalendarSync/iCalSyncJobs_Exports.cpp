@@ -299,12 +299,19 @@ bool iCalSyncJobs::createStoreCalendarFromWorker(const CalendarPtr& snapshot)
     const QString reserved = snapshot->iCalUID();
     const bool marked = reserved.startsWith(pendingStoreCopyMark);
     if (!reserved.isEmpty() && !marked) return true;  // linked already
+    // Not into a store that lists none of the linked calendars: at the next
+    // start it would be the only one, and the others would count as deleted.
+    // Left without a link, the next start's full sync makes it.
+    const bool away = m_storeAway.load();
     // A calendar of its name that no category links (the store another
     // data folder wrote, or another program's) is taken, not made twice.
-    const CalCalendarPtr named = unlinkedStoreCalendarNamed(snapshot->calendarName());
+    const CalCalendarPtr named = away ? nullptr : unlinkedStoreCalendarNamed(snapshot->calendarName());
     const CalCalendarPtr storeCalendar = named ? named : CalCalendar::calendar();
-    bool saved = true;
-    if (named) {
+    bool saved = !away;
+    if (away) {
+        qInfo().noquote() << "Calendar store: category" << snapshot->primaryKey()
+                          << "gets its calendar at a later start: the store lists none of the linked calendars";
+    } else if (named) {
         qInfo().noquote() << "Calendar store: category" << snapshot->primaryKey() << "takes the calendar of its name,"
                           << named->uid();
     } else {

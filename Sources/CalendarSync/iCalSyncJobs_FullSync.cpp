@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "CoreData.h"
 #include "MainQueue.h"
+#include "NotificationCenter.h"
 #include "Setting.h"
 #include "Task.h"
 #include "QueryStatement.h"
@@ -601,6 +602,33 @@ void iCalSyncJobs::writeBackToEmptyStore()
     if (!send.tasks.isEmpty()) createNewTasksOnICal(send.tasks);
 }
 
+bool iCalSyncJobs::categoriesLinkTheStore(const CalendarList& categories)
+{
+    return std::any_of(categories.begin(), categories.end(), [](const CalendarPtr& category) {
+        return category && !category->isShared() && !category->iCalUID().isEmpty()
+               && !category->iCalUID().startsWith(pendingStoreCopyMark);
+    });
+}
+
+void iCalSyncJobs::noteStoreCalendarsAway()
+{
+    m_storeAway.store(true);
+    // Once until they come back; a start tells again.
+    if (std::exchange(m_storeAwayTold, true)) return;
+    qWarning().noquote() << "Calendar store:" << m_iCalStore->rootPath()
+                         << "lists none of the categories' calendars; nothing is written to it until they come back";
+    MainQueue::async([folder = m_iCalStore->rootPath()] {
+        NotificationCenter::defaultCenter().postNotificationName(kStoreCalendarsAwayNotification, nullptr,
+                                                                 {{QStringLiteral("folder"), folder}});
+    });
+}
+
+void iCalSyncJobs::backgroundWriteBackStore()
+{
+    m_writeBackAsked = true;
+    backgroundFullSync();
+}
+
 void iCalSyncJobs::fullSyncCalendars()
 {
     CoreData* manager = CoreData::shared();
@@ -617,14 +645,24 @@ void iCalSyncJobs::fullSyncCalendars()
 
     // A store folder that lists no calendar while categories link to it
     // (moved aside, not mounted yet, being filled again by another tool)
-    // confirms no removal: the calendars and items are written back under
-    // their own uids, so the old folders, should they come back, are the
-    // same calendars and events, not second ones.
-    m_storeCameBackEmpty = storeCalendars.isEmpty() && error.ok();
-    if (storeCalendars.isEmpty() && !error.ok()) {
+    // confirms no removal, and is left as it is: written back from the
+    // database, the files would lose what only they held (a floating time,
+    // a zone of their own, their names), and the old folders could not be
+    // moved back over the new ones. The person is told; the edits made
+    // meanwhile stay owed until the calendars come back, or until the
+    // person has everything written back under the same uids.
+    const bool emptyStore = storeCalendars.isEmpty() && error.ok();
+    const bool away = emptyStore && categoriesLinkTheStore(categories);
+    const bool writeBack = std::exchange(m_writeBackAsked, false);
+    m_storeCameBackEmpty = emptyStore && (!away || writeBack);
+    if (away && !writeBack) {
+        noteStoreCalendarsAway();
+    } else if (storeCalendars.isEmpty() && !error.ok()) {
         qWarning().noquote() << "Calendar store: its calendars could not be listed:" << error.text;
         manager->setBSynciCalEnable(false);
     } else {
+        m_storeAway.store(false);
+        m_storeAwayTold = false;
         // Pair by uid, in the store's order.
         for (qsizetype s = 0; s < storeCalendars.size();) {
             const CalCalendarPtr& calendar = storeCalendars[s];

@@ -27,6 +27,13 @@ inline const QString CalCalendarTypeLocal = QStringLiteral("Local");
 // is there and pushes the item again when it is not.
 inline const QString pendingStoreCopyMark = QStringLiteral("\u0001pending:");
 
+// Posted on the main thread when the store's folder lists none of the
+// calendars the categories link to (moved aside, not mounted yet, being
+// filled again by another program): nothing is written to it or deleted
+// for it until they come back or the person has them written back
+// (iCalSync::backgroundWriteBackStore). userInfo "folder": the store's folder.
+inline const QString kStoreCalendarsAwayNotification = QStringLiteral("com.qrb.zvm.StoreCalendarsAwayNotification");
+
 // The system-calendar sync as the data manager calls it. Every "background"
 // call returns at once; none reports a result. This base class does nothing
 // with a call (and keeps nothing of it); the calendar-store exchange derives
@@ -73,6 +80,10 @@ public:
     // The full two-way exchange, run on the calling thread; it returns when
     // it ends.
     virtual void backgroundFullSync() {}
+    // The full sync, writing the categories' calendars and the items back
+    // under their uids into a store that lists none of them: the person's
+    // answer to kStoreCalendarsAwayNotification when they are gone for good.
+    virtual void backgroundWriteBackStore() {}
     // The start's lists ahead of the full sync: the categories (a default
     // one made when none is left) and the working list as the database
     // holds them, as a full sync that finds nothing new leaves them.

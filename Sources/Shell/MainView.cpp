@@ -76,6 +76,7 @@
 #include "VerticalNSSegmentedCell.h"
 #include "Window.h"
 #include "ZVWSync.h"
+#include "iCalSync.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -373,6 +374,8 @@ void MainView::registerObservers()
     center.addObserver(this, kAutoBackupEndNotification, nullptr, [this](const Notification&) { saveAutoBackupFile(); });
     center.addObserver(this, kServerErrorNotification, nullptr,
                        [this](const Notification& n) { serverHasError(n); });
+    center.addObserver(this, kStoreCalendarsAwayNotification, nullptr,
+                       [this](const Notification& n) { storeCalendarsAway(n); });
     center.addObserver(this, kSystemTimeZoneDidChangeNotification, nullptr,
                        [this](const Notification&) { systemTimeZoneChanged(); });
 }

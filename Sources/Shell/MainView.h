@@ -455,6 +455,9 @@ public:
     void ZVWSyncError();
     // A web request failed: its text in an alert.
     void serverHasError(const Notification& notification);
+    // The calendar store lists none of the categories' calendars: the
+    // person waits for them or has them written back.
+    void storeCalendarsAway(const Notification& notification);
     SyncProgressView* syncingView() const { return m_syncingView; }
 
 private:

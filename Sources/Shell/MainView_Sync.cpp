@@ -15,6 +15,7 @@
 #include "Setting.h"
 #include "SyncProgressView.h"
 #include "TextTable.h"
+#include "iCalSync.h"
 #include "ZVWSync.h"
 
 #include <QDebug>
@@ -159,4 +160,23 @@ void MainView::serverHasError(const Notification& notification)
     request.addButtonWithTitle(TextTable::localizedString(QStringLiteral("okText")));
     request.attached = false;
     AlertPresenter::current().runModal(request);
+}
+
+// ---- the calendar store ------------------------------------------------------------------
+
+void MainView::storeCalendarsAway(const Notification& notification)
+{
+    AlertRequest request;
+    request.style = AlertStyle::Warning;
+    request.messageText = TextTable::localizedString(QStringLiteral("storeCalendarsAwayText"));
+    request.informativeText = TextTable::localizedString(QStringLiteral("storeCalendarsAwayMessage"))
+                                  .arg(notification.userInfo().value(QStringLiteral("folder")).toString());
+    request.addButtonWithTitle(TextTable::localizedString(QStringLiteral("storeCalendarsWaitText")));
+    const int writeBack =
+        request.addButtonWithTitle(TextTable::localizedString(QStringLiteral("storeCalendarsWriteBackText")));
+    request.attached = false;
+    if (AlertPresenter::current().runModal(request).button != writeBack) return;
+    CoreData* manager = CoreData::shared();
+    iCalSync* sync = manager ? manager->icalSync() : nullptr;
+    if (sync && manager->bSynciCalEnable()) sync->backgroundWriteBackStore();
 }

@@ -2,10 +2,13 @@
 
 #include "LogCapture.h"
 #include "MainQueue.h"
+#include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -102,12 +105,13 @@ protected:
     }
 };
 
-// A store folder that lists no calendar (new, or emptied) holds none of the
-// copies linked here: the categories get calendars, every item is written
-// anew under its old key, nothing is deleted, and a second pass is quiet.
-// The linked ones go back under their own uids and calendar folder, so when
-// the old folder comes back (another tool fills the store again) its files
-// are the same events: nothing doubles.
+// A store folder that lists none of the calendars linked here (moved aside,
+// not mounted) is left as it is and nothing is deleted; when the person has
+// it written back, the categories get calendars, every item is written anew
+// under its old key, and a second pass is quiet. The linked ones go back
+// under their own uids and calendar folder, so when the old folder comes
+// back (another tool fills the store again) its files are the same events:
+// nothing doubles.
 TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
 {
     const TaskPtr linked = storedEvent(QStringLiteral("Linked"), local(2014, 3, 14, 9), QStringLiteral("GONE-1"), category);
@@ -165,10 +169,42 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
         ASSERT_TRUE(QDir().rename(away, calendarFolder()));
         untilStoreLists(2);
     };
-    QString linkedTitle = QStringLiteral("Linked");
+    // A store listing none of the linked calendars gets nothing written or
+    // deleted, and the person is told once until they come back.
     qsizetype made = 0;  // an event and a task more each, once made
+    QObject listener;
+    int told = 0;
+    NotificationCenter::defaultCenter().addObserver(&listener, kStoreCalendarsAwayNotification, nullptr,
+                                                    [&](const Notification&) { ++told; });
+    const auto leftAlone = [&](int timesTold) {
+        EXPECT_TRUE(processEventsUntil([&] { return told == timesTold; }, 3000));
+        EXPECT_TRUE(jobs->storeCalendarsAway());
+        EXPECT_EQ(holdings(), std::tuple(qsizetype(0), qsizetype(0), qsizetype(0))) << "nothing written";
+        EXPECT_EQ(dataManager().calendarList().size(), 2) << "no category deleted";
+        EXPECT_EQ(rows(QStringLiteral("taskType IN (0, 1) AND parentId = -1")), 3 + 2 * made) << "no item deleted";
+        EXPECT_EQ(uidOfKey(linked->primaryKey()), QStringLiteral("GONE-1"));
+    };
+    const auto filesOf = [](const QString& folder) {
+        QMap<QString, QByteArray> files;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly)) files.insert(it.filePath().mid(folder.size()), file.readAll());
+        }
+        return files;
+    };
+    QString linkedTitle = QStringLiteral("Linked");
     const std::pair<const char*, std::function<void()>> passes[] = {
-        {"first", [] {}},
+        // At a start; the person has everything written back.
+        {"first", [&] {
+             jobs->backgroundFullSync();
+             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+             jobs->backgroundFullSync();
+             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+             leftAlone(1);
+             jobs->backgroundWriteBackStore();
+             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+             EXPECT_FALSE(jobs->storeCalendarsAway());
+         }},
         {"second", [] {}},
         {"with the old folder back", [&] {
              for (const QString& kind : {QStringLiteral("/Events/"), QStringLiteral("/Tasks/")})
@@ -238,10 +274,26 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
              moveAll(runningAside.path(), storeFolder.path());
              untilStoreLists(2);
          }},
+        // Put back as they went, they move back into their place: nothing
+        // was written there meanwhile.
+        {"every calendar moved aside for a start, and back while running", [&] {
+             const QMap<QString, QByteArray> before = filesOf(storeFolder.path());
+             moveAll(storeFolder.path(), runningAside.path());
+             reopenStore();
+             jobs->backgroundFullSync();
+             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+             leftAlone(2);
+             moveAll(runningAside.path(), storeFolder.path());
+             untilStoreLists(2);
+             EXPECT_EQ(filesOf(storeFolder.path()), before);
+         }},
         {"every calendar moved aside while running and left so", [&] {
              jobs->setCalendarRemovalGrace(0.3);
              moveAll(storeFolder.path(), runningAside.path());
-             untilStoreLists(2);  // written back under their uids
+             untilStoreLists(0);
+             leftAlone(3);
+             jobs->backgroundWriteBackStore();  // under their uids
+             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
          }},
     };
 
