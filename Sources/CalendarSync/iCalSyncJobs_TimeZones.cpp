@@ -137,6 +137,30 @@ bool atGMTAllYear(const QTimeZone& zone, const Date& start)
     return !zone.isValid() || (atGMT(start) && atGMT(start.dateByAddingTimeInterval(182 * 86400.0)));
 }
 
+// With zone support a zone at GMT all year under a name (TZID=UTC, as the
+// organizer writes a machine on UTC's own zone; Atlantic/Reykjavik) names
+// instants as times in UTC do, and is held in GMT as they are. Held floating,
+// at this machine's wall clock of the instant, it showed at that clock in
+// every display zone (15:00 UTC at 15:00 in New York on a machine on UTC),
+// and a series repeated at it, an hour off once the machine's clocks had
+// changed. Without zone support the display zone is the machine's, and the
+// times float at its clock as before.
+bool heldInGMT(const QTimeZone& zone, const Date& start)
+{
+    return zone.isValid() && start && tzSupportOn() && atGMTAllYear(zone, start);
+}
+
+// The name a file gives a zone at GMT all year, kept for times held in GMT
+// that are written there: the same instants as in UTC, and an edit that
+// leaves the times leaves them as the file wrote them. Empty for times in
+// UTC ("Z"), which stay so.
+QString gmtNameKept(const CalEvent& stored, const Date& start)
+{
+    if (stored.timeZone().isEmpty() || stored.isAllDay()) return {};
+    const QTimeZone zone = GregorianCalendar::zoneNamed(stored.timeZone());
+    return zone.isValid() && atGMTAllYear(zone, start ? start : stored.startDate()) ? stored.timeZone() : QString();
+}
+
 int weekdayIn(const Date& instant, const QTimeZone& zone)
 {
     return zone.isValid() ? GregorianCalendar::fields(instant, zone).weekday : GregorianCalendar::fields(instant).weekday;
@@ -215,8 +239,9 @@ QTimeZone iCalSyncJobs::zoneOfTableId(qint64 tzId)
 
 QString iCalSyncJobs::zoneToWrite(const Task& item, const CalEvent& stored, const Date& start, const Date& end)
 {
-    // Times in UTC stay in UTC, as the file had them ("Z").
-    if (item.tz() == gmtTableId) return QString();
+    // Times in UTC stay in UTC, as the file had them ("Z"), or in the zone
+    // at GMT all year it named.
+    if (item.tz() == gmtTableId) return gmtNameKept(stored, start);
     const QTimeZone own = zoneOfTableId(item.tz());
     const QString ownName = own.isValid() ? QString::fromUtf8(own.id()) : QString();
     // Without zone support the import gives an event of another zone the
@@ -235,7 +260,11 @@ namespace {
 // zone that fill chose.
 QTimeZone writtenZone(const Task& item, const CalEvent& filled)
 {
-    if (item.tz() == 0 || item.tz() == gmtTableId || filled.isAllDay()) return {};
+    if (item.tz() == 0 || filled.isAllDay()) return {};
+    if (item.tz() == gmtTableId) {
+        const QString kept = gmtNameKept(filled, filled.startDate());
+        return kept.isEmpty() ? QTimeZone() : GregorianCalendar::zoneNamed(kept);
+    }
     const QTimeZone own = iCalSyncJobs::zoneOfTableId(item.tz());
     if (!own.isValid() || filled.timeZone() == QString::fromUtf8(own.id())) return own;
     // Without zone support a fill that wrote the times as read (a file
@@ -319,6 +348,7 @@ QTimeZone iCalSyncJobs::heldZoneOfEvent(const CalEvent& event, bool inFileZone)
     if (!data || (!inFileZone && !zones) || event.isAllDay() || event.timeZone().isEmpty() || !event.startDate())
         return {};
     const QTimeZone zone = GregorianCalendar::zoneNamed(event.timeZone());
+    if (heldInGMT(zone, event.startDate())) return QTimeZone::utc();
     const qint64 tableId = atGMTAllYear(zone, event.startDate()) ? 0 : tableIdOfName(data, QString::fromUtf8(zone.id()));
     if (tableId == 0) return {};
     // Without zone support times of the display zone are its clock as they are.
@@ -474,10 +504,11 @@ void iCalSyncJobs::synchEventTimeZone(const CalEvent& calEvent, const TaskPtr& t
     // Times in UTC ("Z") are instants: held floating they showed at this
     // machine's wall clock in every display zone (five hours early in Paris
     // on a machine in New York), and a series repeated at that clock time,
-    // an hour off from UTC's once the machine's clocks changed.
-    const bool inUTC = !zone.isValid() && calEvent.inUTC() && !twin->isAllDay();
+    // an hour off from UTC's once the machine's clocks changed. With zone
+    // support so are those of a zone at GMT all year under a name.
+    const bool inUTC = !twin->isAllDay() && (zone.isValid() ? heldInGMT(zone, twin->startDate()) : calEvent.inUTC());
     if (atGMTAllYear(zone, twin->startDate()) && !inUTC) {
-        // No zone, or GMT itself: the event floats.
+        // No zone, or, without zone support, one at GMT all year: the event floats.
         taskEvent->setTz(twin->isAllDay() ? (setting ? setting->currentTZ() : 0)
                                           : tableIdOfName(data, QStringLiteral("Floating")));
     } else {

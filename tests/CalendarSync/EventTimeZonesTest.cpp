@@ -52,16 +52,19 @@ protected:
     CalEventPtr zonedEvent(const Date& start, const QString& zone, bool allDay = false, bool weekly = false)
     {
         if (weekly) {
-            // As other programs write a series in UTC (the store writes its
-            // own series without a zone as floating).
-            const QString stamp = QDateTime::fromSecsSinceEpoch(start.wholeSecondsSince1970(), QTimeZone::utc())
-                                      .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-            const QString uid = QStringLiteral("weekly-") + stamp;
+            // As other programs write a series in UTC or in a zone (the store
+            // writes its own series without a zone as floating).
+            const QTimeZone own = zone.isEmpty() ? QTimeZone::utc() : GregorianCalendar::zoneNamed(zone);
+            const QString wall = QDateTime::fromSecsSinceEpoch(start.wholeSecondsSince1970(), own)
+                                     .toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+            const QString dtstart =
+                zone.isEmpty() ? QStringLiteral(":%1Z").arg(wall) : QStringLiteral(";TZID=%1:%2").arg(zone, wall);
+            const QString uid = QStringLiteral("weekly-") + wall + QString(zone).remove(QLatin1Char('/'));
             writeEventFile(uid + QStringLiteral(".ics"),
                            QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\nUID:%1\r\n"
-                                          "DTSTART:%2\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Call\r\n"
+                                          "DTSTART%2\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Call\r\n"
                                           "END:VEVENT\r\nEND:VCALENDAR\r\n")
-                               .arg(uid, stamp)
+                               .arg(uid, dtstart)
                                .toUtf8());
             return store->eventWithUID(uid, Date());
         }
@@ -111,7 +114,9 @@ TEST_F(EventTimeZonesTest, AZonedStoreEventGivesTheItemItsZoneAndWallClockTimes)
 // Times in UTC ("Z", as a file without a zone has them) are instants, held
 // in the table's GMT: shown in Paris on a machine in New York on both sides
 // of New York's clock change, they are Paris's time of that instant, and
-// written back the same instant.
+// written back the same instant. With zone support so are those of a zone at
+// GMT all year under a name (TZID=UTC), in any display zone on any machine,
+// and after a start under another zone.
 TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
 {
     constexpr qint64 gmtZone = 56832;
@@ -125,11 +130,21 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         int day = 20;  // of March 2014: New York changed its clocks on the 9th, Paris on the 30th
         bool weekly = false;
         bool support = true;
-        int shownHour = 10;  // in Paris
+        int shownHour = 10;  // in the display zone
+        qint64 display = parisZone;
     };
     const Case cases[] = {
-        {"Reykjavik", QStringLiteral("Atlantic/Reykjavik"), false, 0, 10},
-        {"UTC", QStringLiteral("UTC"), false, 0, 10},
+        {"Reykjavik", QStringLiteral("Atlantic/Reykjavik"), false, gmtZone, 9},
+        {"UTC", QStringLiteral("UTC"), false, gmtZone, 9},
+        // 09:00 UTC is 05:00 in New York: not the machine's 09:00 or 10:00.
+        {"UTC, on a machine on UTC, shown in New York", QStringLiteral("UTC"), false, gmtZone, 9, "UTC", 20, false, true,
+         5, newYorkZone},
+        {"UTC, on a machine in Paris, shown in New York", QStringLiteral("UTC"), false, gmtZone, 9, "Europe/Paris", 20,
+         false, true, 5, newYorkZone},
+        {"a weekly series in UTC's zone, on a machine on UTC, shown in New York", QStringLiteral("UTC"), false, gmtZone, 9,
+         "UTC", 20, true, true, 5, newYorkZone},
+        {"a weekly series in UTC's zone, after Paris's clock change", QStringLiteral("UTC"), false, gmtZone, 9,
+         "Europe/Paris", 31, true, true, 11},
         {"times in UTC", QString(), false, gmtZone, 9},
         {"times in UTC, on a machine in New York", QString(), false, gmtZone, 9, "America/New_York"},
         {"times in UTC, on a machine in New York, before its clock change", QString(), false, gmtZone, 9,
@@ -150,6 +165,7 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         SCOPED_TRACE(c.name);
         ScopedTimeZone machine(c.machine);
         setting->setTzSupport(c.support);
+        setting->setCurrentTZ(c.display);
         const Date instant = c.allDay ? local(2014, 3, c.day) : utc(2014, 3, c.day, 9);
         const CalEventPtr event = zonedEvent(instant, c.zone, c.allDay, c.weekly);
         const TaskPtr item = imported(event);
@@ -161,12 +177,20 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         EXPECT_EQ(item->prevAllDay(), c.allDay);
         if (c.allDay) continue;
         dataManager().recalculateTimeWithTimezoneSupport(item);
-        EXPECT_EQ(GregorianCalendar::fields(item->tzStartTime()).hour, c.shownHour) << "shown in Paris";
+        EXPECT_EQ(GregorianCalendar::fields(item->tzStartTime()).hour, c.shownHour) << "shown in the display zone";
         if (c.expectedZone == 0) continue;
         Date start, end;
         ASSERT_TRUE(jobs->reveseTime(item, -1, &start, &end));
         EXPECT_EQ(start, instant);
+        if (!c.support) continue;
+        // Started again under another zone, the row's clock readings show the same.
+        const Date stored = Utilities::toDBDate(item->startTime());
+        ScopedTimeZone restarted(std::string_view(c.machine) == "UTC" ? "America/New_York" : "UTC");
+        item->setStartTime(Utilities::fromDBDate(stored));
+        dataManager().recalculateTimeWithTimezoneSupport(item);
+        EXPECT_EQ(GregorianCalendar::fields(item->tzStartTime()).hour, c.shownHour) << "after a start under another zone";
     }
+    setting->setCurrentTZ(parisZone);
     setting->setTzSupport(true);
     // London stands at GMT only until its clocks change: it keeps its zone.
     const CalEventPtr london = zonedEvent(utc(2014, 1, 20, 9), QStringLiteral("Europe/London"));

@@ -457,6 +457,9 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"all-but-one-excluded.ics", {0, 0}, {0, 0}, Retitled},
         {"monthly-first-excluded.ics", {0, 0}, {0, 0}, Retitled},
         {"utc-weekly-across-change.ics", {0, 0}, {0, 0}, Retitled},
+        // Under TZID=UTC across the machine's spring change: at its instants
+        // in UTC, retitled, and (in New York) moved, keeping its TZID.
+        {"utc-zone-weekly-across-change.ics", {0, 0}, {0, 0}, Retitled},
         {"counted-once.ics", {1, 0}, {0, 0}},
         {"weekly-changed-after-cut.ics", {0, 0}, {1, 0}, FromTheFourth},
         {"weekly-split-stopped.ics", {0, 0}, {1, 0}, FromTheFourthStopped},
@@ -467,6 +470,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // Tuesday evenings in New York, Wednesday mornings in Sydney.
         {"new-york-weekly-autumn-counted.ics", {0, 0}, {0, 0}, Retitled, true, false, "Australia/Sydney"},
         {"tokyo-mondays-counted.ics", {0, 0}, {0, 0}, Retitled, true, false, "America/New_York", false},
+        {"utc-zone-weekly-across-change.ics", {0, 1}, {2, 0}, WholeSeries, true, false, "America/New_York"},
         // Without zone support, in UTC across Paris's autumn change.
         {"utc-weekly-across-change.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false},
         // Without zone support, in their own zone across the weeks between
