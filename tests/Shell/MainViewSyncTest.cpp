@@ -9,6 +9,7 @@
 #include "QueryStatement.h"
 #include "RecordStore.h"
 #include "NotificationCenter.h"
+#include "RecordingICalSync.h"
 #include "Notifications.h"
 #include "PrefSyncView.h"
 #include "PrefSyncViewOnly.h"
@@ -343,6 +344,29 @@ TEST_F(MainViewSyncTest, AServerErrorShowsItsTextInAWarning)
         EXPECT_EQ(alert.buttonTitles, QStringList{text("okText")});
     }
     EXPECT_EQ(alerts.requests().size(), 3);
+}
+
+// A store listing none of the categories' calendars: the person waits for
+// them, or has them written back.
+TEST_F(MainViewSyncTest, AStoreWithoutItsCalendarsAsksWhetherToWriteThemBack)
+{
+    openMainView();
+    auto recording = std::make_unique<RecordingICalSync>();
+    RecordingICalSync* store = recording.get();
+    dataManager().setICalSync(std::move(recording));
+    dataManager().setBSynciCalEnable(true);
+    for (const int answer : {1000, 1001}) {
+        alerts.scriptButton(answer);
+        NotificationCenter::defaultCenter().postNotificationName(kStoreCalendarsAwayNotification, nullptr,
+                                                                 {{QStringLiteral("folder"), QStringLiteral("/away")}});
+        const AlertRequest alert = alerts.requests().back();
+        EXPECT_EQ(alert.messageText, text("storeCalendarsAwayText"));
+        EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("/away")));
+        EXPECT_EQ(alert.buttonTitles, QStringList({text("storeCalendarsWaitText"), text("storeCalendarsWriteBackText")}));
+        QStringList calls;
+        for (const RecordingICalSync::Call& call : store->calls()) calls << call.operation;
+        EXPECT_EQ(calls, answer == 1001 ? QStringList{QStringLiteral("writeBackStore")} : QStringList()) << answer;
+    }
 }
 
 }  // namespace MainViewSyncTests

@@ -99,6 +99,11 @@ void RecordingICalSync::backgroundFullSync()
     record(QStringLiteral("fullSync"), {});
 }
 
+void RecordingICalSync::backgroundWriteBackStore()
+{
+    record(QStringLiteral("writeBackStore"), {});
+}
+
 void RecordingICalSync::backgroundRestoreCalendars()
 {
     record(QStringLiteral("restoreCalendars"), {});

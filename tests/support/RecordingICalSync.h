@@ -46,6 +46,7 @@ public:
                                                   const TaskList& deleteList) override;
 
     void backgroundFullSync() override;
+    void backgroundWriteBackStore() override;
     void backgroundRestoreCalendars() override;
     void syncDeleteToIcal(const CalendarPtr& calendar) override;
     void syncDeleteToICalTask(const TaskPtr& task) override;
