@@ -384,6 +384,9 @@ private:
     void calendarsGoneAWhile();
     // Whether a category (not shared) links a store calendar.
     static bool categoriesLinkTheStore(const CalendarList& categories);
+    // Of a store notice's uids, those to take in: the copies of items
+    // deleted here while their calendar was away are removed instead.
+    QStringList removeOwedCopies(const QStringList& uids, bool tasks);
     // The store lists none of the linked calendars: nothing is written to it
     // or deleted for it, and the person is told once until they come back.
     void noteStoreCalendarsAway();

@@ -683,6 +683,13 @@ void iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchron
     // Only a removal of the whole event settles one recorded with its delete.
     const bool whole = scope == allOccurrences || (event->repeatType() == 0 && event->parentId() == rootParent);
     if (!found) {
+        // Its calendar's folder is away: the file comes back with it, and
+        // the removal stays owed so that it goes then, not back in here.
+        if (const CoreData* data = manager(); whole && data && calendarIsAway(*m_iCalStore, *data, event)) {
+            logSkip("event", event->primaryKey(), "is removed from the store when its calendar is back");
+            m_eventsBeingRemoved.insert(bareStoreUid(uid));
+            return;
+        }
         logSkip("event", event->primaryKey(), "has no copy in the store to delete");
         if (whole) noteRemovalDone(iCalSync::StoreRemoval::Event, bareStoreUid(uid));
         return;
@@ -813,6 +820,11 @@ void iCalSyncJobs::deleteTask(const TaskPtr& task)
     const CalTaskPtr found = m_iCalStore->taskWithUID(uid, &error);
     if (!error.ok()) qWarning().noquote() << "Calendar store: task" << task->primaryKey() << "could not be read:" << error.text;
     if (!found) {
+        if (const CoreData* data = manager(); data && calendarIsAway(*m_iCalStore, *data, task)) {
+            logSkip("task", task->primaryKey(), "is removed from the store when its calendar is back");
+            m_tasksBeingRemoved.insert(bareStoreUid(uid));
+            return;
+        }
         logSkip("task", task->primaryKey(), "has no copy in the store to delete");
         // Unread is not gone: the recorded removal is tried again.
         if (error.ok() || error.code == CalError::Code::NotFound) noteRemovalDone(iCalSync::StoreRemoval::Task, bareStoreUid(uid));

@@ -287,6 +287,14 @@ void iCalSyncJobs::finishStoreRemovals()
         return kind == Kind::Calendar ? m_calendarsBeingRemoved
                                       : kind == Kind::Event ? m_eventsBeingRemoved : m_tasksBeingRemoved;
     };
+    // While a linked calendar's folder is away, an item's copy not found may
+    // be in it: the removal waits for it.
+    const CoreData* manager = CoreData::shared();
+    const bool someAway = manager && std::any_of(manager->calendarList().begin(), manager->calendarList().end(),
+                                                 [this](const CalendarPtr& category) {
+                                                     return categoriesLinkTheStore({category})
+                                                            && !m_iCalStore->calendarWithUID(category->iCalUID());
+                                                 });
     QList<std::pair<Kind, QString>> done;
     for (const auto& [uid, kind] : owed) {
         CalError error;
@@ -298,10 +306,11 @@ void iCalSyncJobs::finishStoreRemovals()
                                : storeCalendarIsGone(uid);
         } else if (kind == Kind::Event) {
             const CalEventPtr series = m_iCalStore->eventWithUID(uid, Date(), &error);
-            removed = series ? deleteEventOnICal(series, allOccurrences) : error.code == CalError::Code::NotFound;
+            removed = series ? deleteEventOnICal(series, allOccurrences)
+                             : error.code == CalError::Code::NotFound && !someAway;
         } else {
             const CalTaskPtr task = m_iCalStore->taskWithUID(uid, &error);
-            removed = task ? deleteTaskOnICal(task) : error.code == CalError::Code::NotFound;
+            removed = task ? deleteTaskOnICal(task) : error.code == CalError::Code::NotFound && !someAway;
         }
         if (removed) {
             done.append({kind, uid});

@@ -165,7 +165,12 @@ ICalJobOutcome iCalSyncJobs::importWork(const ICalJob& job)
             break;
         }
     }
-    const QStringList uids = eachUidOnce(job.uids);
+    QStringList uids = eachUidOnce(job.uids);
+    switch (job.kind) {
+    case InsertEventsFromICal: case UpdateEventsFromICal: uids = removeOwedCopies(uids, false); break;
+    case InsertTasksFromICal: case UpdateTasksFromICal: uids = removeOwedCopies(uids, true); break;
+    default: break;
+    }
     switch (job.kind) {
     case ICalJob::Kind::InsertCalendarsFromICal: return waitToOneWaySyncInsertFromICal(uids);
     case ICalJob::Kind::UpdateCalendarsFromICal: return waitToOneWaySyncUpdateFromICal(uids);
@@ -184,6 +189,38 @@ ICalJobOutcome iCalSyncJobs::importWork(const ICalJob& job)
     }
     if (takeWithheldDeletes()) outcome.changedLocalItems = true;
     return outcome;
+}
+
+QStringList iCalSyncJobs::removeOwedCopies(const QStringList& uids, bool tasks)
+{
+    QSet<QString>& owed = tasks ? m_tasksBeingRemoved : m_eventsBeingRemoved;
+    if (owed.isEmpty()) return uids;
+    QStringList rest;
+    for (const QString& uid : uids) {
+        if (!owed.contains(uid)) {
+            rest << uid;
+            continue;
+        }
+        // Deleted here while its calendar was away: the copy that came back
+        // with it goes, and is not taken in again.
+        CalError error;
+        bool removed = false;
+        if (tasks) {
+            const CalTaskPtr task = m_iCalStore->taskWithUID(uid, &error);
+            removed = task && deleteTaskOnICal(task);
+        } else {
+            const CalEventPtr series = m_iCalStore->eventWithUID(uid, Date(), &error);
+            removed = series && deleteEventOnICal(series, allOccurrences);
+        }
+        if (!removed) {
+            qWarning().noquote() << "Calendar store: the owed removal of" << uid << "could not be done yet:" << error.text;
+            continue;
+        }
+        owed.remove(uid);
+        noteRemovalDone(tasks ? iCalSync::StoreRemoval::Task : iCalSync::StoreRemoval::Event, uid);
+        qInfo().noquote() << "Calendar store:" << uid << "came back with its calendar and is removed, as owed";
+    }
+    return rest;
 }
 
 // A delete withheld while a file of its calendar could not be read (another

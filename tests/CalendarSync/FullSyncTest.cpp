@@ -268,6 +268,47 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
              EXPECT_EQ(holdings(), std::tuple(qsizetype(2), qsizetype(3), qsizetype(2)));
              EXPECT_EQ(iCalSync::storeWritesDue().size(), 0) << "nothing is owed any more";
          }},
+        // Deleted here while the folder is away, they leave the store when
+        // it is back (also after a start meanwhile), not come back in.
+        {"its calendar moved aside, an event and a task deleted meanwhile, and back", [&] {
+             for (const bool start : {false, true}) {
+                 const TaskPtr event = storedEvent(QStringLiteral("Deleted away"), local(2014, 3, 22, 9), QString(), category);
+                 const TaskPtr doomed = storedTask(QStringLiteral("Deleted away task"), QString(), category);
+                 jobs->backgroundOneWaySyncInsertToICalEvent(event, false);
+                 jobs->backgroundOneWaySyncInsertToICalTask(doomed);
+                 ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+                 const QString eventUid = uidOfKey(event->primaryKey());
+                 const QString taskUid = uidOfKey(doomed->primaryKey());
+                 ASSERT_TRUE(store->eventWithUID(eventUid, Date()) && store->taskWithUID(taskUid));
+                 const auto deleteBoth = [&] {
+                     for (const TaskPtr& item : {event, doomed}) {
+                         ASSERT_TRUE(iCalSync::recordStoreItemRemoval(item));
+                         ASSERT_TRUE(item->deleteFromDatabase());
+                     }
+                     jobs->backgroundOneWaySyncDeleteToICalEvent(event, 1);
+                     jobs->backgroundOneWaySyncDeleteToICalTask(doomed, 1);
+                     ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+                 };
+                 if (!start) {
+                     whileAway(deleteBoth);
+                 } else {
+                     // The whole store away for a start, which owes the removals still.
+                     moveAll(storeFolder.path(), runningAside.path());
+                     untilStoreLists(0);
+                     deleteBoth();
+                     reopenStore();
+                     jobs->backgroundFullSync();
+                     ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+                     EXPECT_EQ(iCalSync::storeRemovalsDue().size(), 2);
+                     moveAll(runningAside.path(), storeFolder.path());
+                     untilStoreLists(2);
+                 }
+                 EXPECT_FALSE(store->eventWithUID(eventUid, Date())) << start;
+                 EXPECT_FALSE(store->taskWithUID(taskUid)) << start;
+                 EXPECT_EQ(rows(QStringLiteral("taskName LIKE 'Deleted away%'")), 0) << start;
+                 EXPECT_TRUE(iCalSync::storeRemovalsDue().isEmpty()) << start;
+             }
+         }},
         {"every calendar moved aside while running and back", [&] {
              moveAll(storeFolder.path(), runningAside.path());
              untilStoreLists(0);
@@ -282,7 +323,7 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
              reopenStore();
              jobs->backgroundFullSync();
              ASSERT_TRUE(jobs->waitForQueuedJobs(10));
-             leftAlone(2);
+             leftAlone(3);
              moveAll(runningAside.path(), storeFolder.path());
              untilStoreLists(2);
              EXPECT_EQ(filesOf(storeFolder.path()), before);
@@ -291,7 +332,7 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
              jobs->setCalendarRemovalGrace(0.3);
              moveAll(storeFolder.path(), runningAside.path());
              untilStoreLists(0);
-             leftAlone(3);
+             leftAlone(4);
              jobs->backgroundWriteBackStore();  // under their uids
              ASSERT_TRUE(jobs->waitForQueuedJobs(10));
          }},
