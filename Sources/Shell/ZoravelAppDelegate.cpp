@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QTextStream>
@@ -681,10 +682,14 @@ void ZoravelAppDelegate::closeApp()
     }
     QCoreApplication::quit();
     // A quit is only a request: a window that refuses to close (a dialog
-    // of the platform's own) makes Qt ignore it, and the program would go
-    // on without its tray icon. The person asked to quit: once the windows
-    // had their chance, the loop ends all the same.
-    QTimer::singleShot(1000, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    // of the platform's own, a panel whose Cancel could not be written)
+    // makes Qt ignore it, and the program would go on without its tray
+    // icon. Qt has asked every window by the time quit() returns, so
+    // nothing is gained by waiting: the loops end now, as at the session's
+    // end. A second's grace here made the tray's and the menu's Quit
+    // slower than SIGTERM's. The shut-down (applicationWillTerminate) still
+    // runs in full once the loop has returned.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 // --- activation and shut-down -------------------------------------------------
