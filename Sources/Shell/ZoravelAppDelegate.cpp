@@ -752,7 +752,13 @@ void ZoravelAppDelegate::applicationWillTerminate()
         qWarning() << "The calendar store's worker was still reading at the end; what it read is dropped";
     if (const SettingPtr setting = delegateSetting(); setting && databaseOpen) {
         setting->setICalLastSyncTime(Clock::now());
-        if (!setting->dehydrate()) qWarning() << "The settings could not be saved at the end";
+        // No alert here: the windows are closing and the person asked to
+        // quit, so nothing may wait for an answer. The line says what was
+        // lost, why and where, for whoever wonders at the next start.
+        if (!setting->dehydrate())
+            qCritical("Zoravel could not save its settings as it quit (%s): %s keeps those of their last save, "
+                      "without this run's sync time.",
+                      qUtf8Printable(RecordStore::lastFailureOnThisThread()), qUtf8Printable(CoreData::databasePath()));
     }
     finalizeDataBeforeShutdown();
     RecordStore::setBusyTimeout(usualWait);
