@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QTextStream>
@@ -681,10 +682,14 @@ void ZoravelAppDelegate::closeApp()
     }
     QCoreApplication::quit();
     // A quit is only a request: a window that refuses to close (a dialog
-    // of the platform's own) makes Qt ignore it, and the program would go
-    // on without its tray icon. The person asked to quit: once the windows
-    // had their chance, the loop ends all the same.
-    QTimer::singleShot(1000, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    // of the platform's own, a panel whose Cancel could not be written)
+    // makes Qt ignore it, and the program would go on without its tray
+    // icon. Qt has asked every window by the time quit() returns, so
+    // nothing is gained by waiting: the loops end now, as at the session's
+    // end. A second's grace here made the tray's and the menu's Quit
+    // slower than SIGTERM's. The shut-down (applicationWillTerminate) still
+    // runs in full once the loop has returned.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 // --- activation and shut-down -------------------------------------------------
@@ -747,7 +752,13 @@ void ZoravelAppDelegate::applicationWillTerminate()
         qWarning() << "The calendar store's worker was still reading at the end; what it read is dropped";
     if (const SettingPtr setting = delegateSetting(); setting && databaseOpen) {
         setting->setICalLastSyncTime(Clock::now());
-        if (!setting->dehydrate()) qWarning() << "The settings could not be saved at the end";
+        // No alert here: the windows are closing and the person asked to
+        // quit, so nothing may wait for an answer. The line says what was
+        // lost, why and where, for whoever wonders at the next start.
+        if (!setting->dehydrate())
+            qCritical("Zoravel could not save its settings as it quit (%s): %s keeps those of their last save, "
+                      "without this run's sync time.",
+                      qUtf8Printable(RecordStore::lastFailureOnThisThread()), qUtf8Printable(CoreData::databasePath()));
     }
     finalizeDataBeforeShutdown();
     RecordStore::setBusyTimeout(usualWait);

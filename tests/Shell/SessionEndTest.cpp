@@ -1,6 +1,7 @@
 // The end of the session while an alert is open: the program, run as a
 // child process on a fresh data folder, ends at once on SIGTERM as the
-// tray's Quit ends it, without a crash, and loses nothing. At the alert of
+// tray's Quit ends it, without a crash, and loses nothing; the tray's Quit
+// ends it as soon, even with a window that refuses to close. At the alert of
 // a start waiting for another program's lock it ends as that alert's Quit
 // does, having written nothing, while the lock is still held.
 #include "AlertObj.h"
@@ -63,11 +64,13 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
         int rounds;           // the crash it guards against came at every other quit
         bool lockHeld = false;  // another program holds the database from before the start
         bool keepWaiting = false;  // that alert answered "Keep Waiting": the signal comes in the quiet wait
+        bool trayQuit = false;  // the tray menu's Quit instead of SIGTERM, a window refusing to close
     } rows[] = {
         {"a reminder alert", true, 0, 1},
         {"the start-up account alert while the store is indexed", false, 4000, 6},
         {"the start-up alert of another program's lock", true, 0, 1, true},
         {"the wait for another program's lock after Keep Waiting", true, 0, 1, true, true},
+        {"the tray's Quit with a window that refuses to close", true, 0, 1, false, false, true},
     };
     for (const auto& row : rows) {
         for (int round = 0; round < row.rounds; ++round) {
@@ -144,12 +147,14 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
             program.start(QStringLiteral(ZORAVEL_SESSION_RUNNER),
                           {QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
                            QString::number(key),
-                           row.reminder && !row.lockHeld ? QStringLiteral("none") : QStringLiteral("tray"),
-                           row.keepWaiting ? QStringLiteral("keep-waiting") : QString()});
+                           row.reminder && !row.lockHeld && !row.trayQuit ? QStringLiteral("none") : QStringLiteral("tray"),
+                           row.keepWaiting ? QStringLiteral("keep-waiting") : QString(),
+                           row.trayQuit ? QStringLiteral("tray-quit") : QString()});
             ASSERT_TRUE(program.waitForStarted());
             QElapsedTimer waited;
             waited.start();
-            while (!output.contains("alert\n") && waited.elapsed() < 20000) {
+            const QByteArray cue = row.trayQuit ? "quit\n" : "alert\n";
+            while (!output.contains(cue) && waited.elapsed() < 20000) {
                 program.waitForReadyRead(1000);
                 output += program.readAllStandardOutput();
             }
@@ -162,15 +167,18 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
 
             // Past the alert, in the wait that runs no event loop.
             if (row.keepWaiting) QThread::msleep(500);
-            ::kill(pid_t(program.processId()), SIGTERM);
+            if (!row.trayQuit) ::kill(pid_t(program.processId()), SIGTERM);
             waited.restart();
             const bool ended = program.waitForFinished(5000);
+            const qint64 quitTook = waited.elapsed();
             if (!ended) {
                 program.kill();
                 program.waitForFinished();
             }
             letGo();
             ASSERT_TRUE(ended) << "still running 5 s after SIGTERM";
+            // Waiting on a window that said no gains nothing: the person asked to quit.
+            if (row.trayQuit) EXPECT_LT(quitTook, 800) << "the quit waited on the window that refused to close";
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
             EXPECT_EQ(program.exitCode(), 0);
             output += program.readAllStandardOutput();

@@ -425,6 +425,18 @@ TEST_F(ViewChangesUnderLockTest, EveryChangeMadeInAViewIsRefusedWholeAndTold)
          [&](Shown shown) { ItemCommands::applyDelete(shown.items.front(), nullptr, ItemCommands::FutureButton::AsEvents); }},
         {"a task duplicated", [&] { return Shown{{task(QStringLiteral("Twice"))}, {}}; },
          [&](const Shown& shown) { ItemCommands::duplicate(shown.items.front()); }},
+        {"day grid: a double-click on an empty hour, reads refused too", [&] { return Shown{}; },
+         [&](const Shown&) {
+             TimeManagerView* hours = m_grid->timeManagerView();
+             Event click;
+             click.type = EventType::LeftMouseDown;
+             click.clickCount = 2;
+             click.locationInWindow = hours->convertPointToWindow(
+                 QPointF(20, CalendarView::firstLineY + CalendarView::hourHeight * 14.5));
+             const qsizetype callsBefore = m_mainView->calls().size();
+             hours->mouseDown(click);
+             EXPECT_TRUE(m_mainView->calls().mid(callsBefore).filter(QStringLiteral("loading")).isEmpty()) << "no editor opens";
+         }, 0, exclusive},
         {"a task dropped on the day grid's hours", [&] { return Shown{{task(QStringLiteral("Plan"), inStore)}, {}}; },
          [&](const Shown& shown) { m_grid->convertTaskToSTaskByDrag(shown.items.front(), 14, 0); }},
         {"task list menu: Do Today", [&] { return Shown{{task(QStringLiteral("Invoice"), inStore)}, {}}; },

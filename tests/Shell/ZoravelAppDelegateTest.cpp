@@ -673,7 +673,7 @@ TEST_F(ZoravelAppDelegateTest, QuitWaitsForARunningCalendarJobBeforeTheDatabaseC
 
 // Another program holding the database (the lock a web sync's alert told
 // of) does not hold the quit for the usual few seconds: its last save waits
-// briefly, is logged as not saved, and the database closes.
+// briefly, is told as not saved with its reason, and the database closes.
 TEST_F(ZoravelAppDelegateTest, QuitUnderAnotherProgramsLockWaitsBrieflyAndClosesTheDatabase)
 {
     // A writer's lock, and an exclusive one that holds back reads too.
@@ -695,7 +695,10 @@ TEST_F(ZoravelAppDelegateTest, QuitUnderAnotherProgramsLockWaitsBrieflyAndCloses
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         EXPECT_LT(elapsed, 1500) << "the quit waited out the usual lock wait";
-        EXPECT_TRUE(log.contains(QStringLiteral("The settings could not be saved at the end")));
+        // Not silently: what was lost, why and where.
+        EXPECT_TRUE(log.contains(QStringLiteral("could not save its settings as it quit (database is locked)")))
+            << log.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.contains(CoreData::databasePath()));
         EXPECT_FALSE(databaseOpen);
         EXPECT_EQ(RecordStore::busyTimeout(), std::chrono::seconds(5)) << "the usual wait is back for what follows";
         RecordStore::setBusyTimeout(usualWait);

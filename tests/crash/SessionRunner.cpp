@@ -5,7 +5,10 @@
 // writes "alert" on its standard output once the alert is open, so that the
 // session-end test sends its SIGTERM then. A fourth argument "tray" gives it
 // a desktop with a tray, whose start goes on by timers as the program's does
-// on such a desktop. Exit status as the program's.
+// on such a desktop. A sixth argument "tray-quit" has it quit itself through
+// its tray menu's Quit once the alert is open, with a window open that
+// refuses to close, writing "quit" just before. Exit status as the
+// program's.
 #include "Clock.h"
 #include "CoreData.h"
 #include "LocalNotification.h"
@@ -20,6 +23,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
 #include <QTimer>
 
 #include <cstdio>
@@ -34,6 +39,12 @@ public:
 
 protected:
     void showIcon(const QImage&) override {}
+};
+
+// As some dialogs of the platform answer a quit.
+class StubbornWindow : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
 }  // namespace
@@ -66,6 +77,9 @@ int main(int argc, char* argv[])
     // A fifth argument "keep-waiting" answers the alert so: "alert" then
     // comes once it is closed, in the wait that follows.
     const bool keepWaiting = argc > 5 && qstrcmp(argv[5], "keep-waiting") == 0;
+    const bool trayQuit = argc > 6 && qstrcmp(argv[6], "tray-quit") == 0;
+    StubbornWindow stubborn;
+    if (trayQuit) stubborn.show();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!MessageBoxAlertPresenter::isRunning()) return;
@@ -74,6 +88,16 @@ int main(int argc, char* argv[])
             std::puts("alert");
             std::fflush(stdout);
         };
+        if (trayQuit) {
+            QTimer::singleShot(0, &delegate, [&delegate] {
+                QMenu* menu = delegate.statusItem() ? delegate.statusItem()->menu() : nullptr;
+                if (!menu || menu->actions().isEmpty()) return;
+                std::puts("quit");
+                std::fflush(stdout);
+                menu->actions().first()->trigger();  // the menu's one entry, Quit
+            });
+            return;
+        }
         if (!keepWaiting) return told();
         const QString title = TextTable::localizedString(QStringLiteral("keepWaitingText"));
         for (QWidget* window : QApplication::topLevelWidgets())
