@@ -433,6 +433,7 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalEvent(const QStringLi
     const ICalJobOutcome outcome{.changedLocalItems = true, .autoSyncMask = itemsChanged};
     CoreData* manager = CoreData::shared();
     if (!manager) return outcome;
+    m_iCalStore->eventsTakenIn(uids);
     // A file that comes back with a uid linked here (its calendar's folder
     // moved aside and back) is an update of that event: replaced, its rows
     // would lose what only the organizer keeps of them (tags, links, alerts).
@@ -523,6 +524,10 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalEvent(const QStringLi
                                  << "holds a change the store could not take yet; its copy is not taken in";
             continue;
         }
+        // From here the rows take the file in as it stands: the owed write
+        // above still counted what the rows left as they were from the
+        // version they were read from.
+        m_iCalStore->eventsTakenIn({uid});
         const std::optional<CalEventList> events = getICalEventsWithEventUIDList({uid});
         if (!events) {
             qWarning().noquote() << "The store could not be asked for event" << uid << "; nothing is deleted";
@@ -569,6 +574,7 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncDeleteFromICalEvent(const QStringLi
     QStringList gone;
     for (const QString& uid : uids)
         if (storeEventIsGone(uid, manager->getRootEventWithUID(uid))) gone << uid;
+    m_iCalStore->eventsTakenIn(gone);
     if (!gone.isEmpty() && !manager->deleteAllEventsWithUID(gone, true))
         qWarning().noquote() << "Calendar store: the items gone from the store could not be deleted here";
     return outcome;

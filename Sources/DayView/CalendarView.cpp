@@ -43,6 +43,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -999,8 +1000,12 @@ void CalendarView::moveItemToStart(const TaskPtr& item, Date start)
 {
     CoreData* manager = dataManager();
     if (!manager) return;
+    Date end = start.dateByAddingTimeInterval(double(item->duration()) * 60);
+    // A display zone other than the machine's counts the move on its own
+    // clock (the hour it skips in spring, say).
+    if (const auto moved = manager->shownTimesMovedTo(*item, start)) std::tie(start, end) = *moved;
     item->setStartTime(start);
-    item->setEndTime(start.dateByAddingTimeInterval(double(item->duration()) * 60));
+    item->setEndTime(end);
     manager->recalculateSaveTimeWithTimezoneSupport(item);
 }
 

@@ -1485,6 +1485,31 @@ void CoreData::recalculateSaveTimeWithTimezoneSupport(const TaskPtr& item) const
     if (item->endTime()) item->setEndTime(GregorianCalendar::wallTimeInZone(item->endTime(), display, source));
 }
 
+std::optional<std::pair<Date, Date>> CoreData::shownTimesMovedTo(const Task& item, const Date& shownStart) const
+{
+    const SettingPtr setting = currentSetting();
+    if (!shownStart || item.isADE() || item.tz() == 0 || !setting || !setting->tzSupport()
+        || !findZone(m_tzList, item.tz()) || !findZone(m_tzList, setting->currentTZ()))
+        return std::nullopt;
+    // Floating times name no instants.
+    if (!GregorianCalendar::zoneNamed(getTimeZoneName(item.tz())).isValid()) return std::nullopt;
+    const QTimeZone display = GregorianCalendar::zoneNamed(getTimeZoneName(setting->currentTZ()));
+    const QTimeZone machine = GregorianCalendar::systemZone();
+    if (!display.isValid() || display.id() == machine.id()) return std::nullopt;
+    // Shown times are the display zone's clock held as readings of the
+    // machine's, which has no gap where the display zone skips an hour: sums
+    // on the readings would keep 2:00 on the night Paris skips it, and count
+    // the skipped hour into the length. Through the instants they name, the
+    // start lands after the gap and the length is the time that elapses.
+    const auto instantOf = [&](const Date& shown) { return GregorianCalendar::wallTimeInZone(shown, display, machine); };
+    const Date start = instantOf(shownStart);
+    const double length = item.tzStartTime() && item.tzEndTime()
+                              ? instantOf(item.tzEndTime()).timeIntervalSinceDate(instantOf(item.tzStartTime()))
+                              : double(item.duration()) * 60;
+    const auto shownOf = [&](const Date& instant) { return GregorianCalendar::wallTimeInZone(instant, machine, display); };
+    return std::pair(shownOf(start), shownOf(start.dateByAddingTimeInterval(std::max(length, 0.0))));
+}
+
 // A query, not a record method: a statement that cannot run gives the empty
 // answer instead of ending the program.
 qint64 CoreData::queryInt64(const char* sql)

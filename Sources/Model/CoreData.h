@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class LocalNotification;
@@ -203,6 +204,13 @@ public:
     // into the item's own zone's. Both ways each zone has its offset of the
     // item's day.
     void recalculateSaveTimeWithTimezoneSupport(const TaskPtr& item) const;
+    // The shown times (display zone) of a timed event the person moved on
+    // the grid to `shownStart`, its length kept, worked out in the display
+    // zone when zone support shows one other than the machine's: a start it
+    // skips is the time after its gap, and the event lasts as long as it did
+    // between its shown times (tzStartTime, tzEndTime). None when the
+    // machine's clock is the display zone's: its own sums hold there.
+    std::optional<std::pair<Date, Date>> shownTimesMovedTo(const Task& item, const Date& shownStart) const;
 
     // --- shared objects ---
     SettingPtr currentSetting() const;

@@ -753,33 +753,79 @@ TEST_F(ImportJobsTest, UpdatedItemsJoinTheWorkingListsAsTheCategoryAndTagFilterS
 
 // Another program sets LOCATION; a moment later, before the watcher has
 // looked, the organizer saves a new title. The file keeps both, and the
-// organizer takes in the location.
+// organizer takes in the location. So with another program's move of a
+// Berlin event that the watcher has read but whose notice was not taken in
+// yet (dropped here): the title goes over the moved times, not the old ones.
 TEST_F(ImportJobsTest, AnOutsideEditJustBeforeAnOrganizerWriteSurvivesIt)
 {
-    const CalEventPtr made = outsideEvent(QStringLiteral("Dentist"), utc(2014, 3, 14, 9));
-    ASSERT_TRUE(waitForRows(made->uid(), 1));
-    settle();
-    const qint64 key = queryInt(QStringLiteral("SELECT primaryKey FROM Tasks WHERE iCalIdentifier = '%1'").arg(made->uid()));
-    const QString path = store->eventFilePath(made->uid());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    ASSERT_TRUE(bytes.contains("SUMMARY:Dentist\r\n"));
-    bytes.replace("SUMMARY:Dentist\r\n", "SUMMARY:Dentist\r\nLOCATION:Room 4\r\n");
-    writeInPlace(path, bytes);
+    const auto berlin = [](const QString& uid, const char* from, const char* to) {
+        return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\nUID:%1\r\n"
+                              "DTSTAMP:20261201T000000Z\r\nDTSTART;TZID=Europe/Berlin:%2\r\n"
+                              "DTEND;TZID=Europe/Berlin:%3\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+            .arg(uid, QLatin1String(from), QLatin1String(to))
+            .toUtf8();
+    };
+    struct Row {
+        const char* name;
+        // The file as the organizer reads it first, and the other program's edit of it.
+        std::function<QString()> made;
+        std::function<void(const QString& path)> edit;
+        QString location;
+        Date start;
+    };
+    const Row rows[] = {
+        {"a place given in place, unseen by the watcher",
+         [&] { return outsideEvent(QStringLiteral("Dentist"), utc(2014, 3, 14, 9))->uid(); },
+         [&](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+             QByteArray bytes = file.readAll();
+             file.close();
+             ASSERT_TRUE(bytes.contains("SUMMARY:Dentist\r\n"));
+             bytes.replace("SUMMARY:Dentist\r\n", "SUMMARY:Dentist\r\nLOCATION:Room 4\r\n");
+             writeInPlace(path, bytes);
+         },
+         QStringLiteral("Room 4"), utc(2014, 3, 14, 9)},
+        {"moved half an hour by a rename the watcher read, not taken in",
+         [&] {
+             Clock::setFixed(utc(2026, 12, 10, 12));
+             renameIn(eventsFolderOf(calendarFolder()) + QStringLiteral("BERLIN.ics"),
+                      berlin(QStringLiteral("BERLIN"), "20261214T163000", "20261214T173000"));
+             return QStringLiteral("BERLIN");
+         },
+         [&](const QString& path) {
+             dataManager().setBSynciCalEnable(false);
+             renameIn(path, berlin(QStringLiteral("BERLIN"), "20261214T170000", "20261214T180000"));
+             ASSERT_TRUE(processEventsUntil([&] { return store->eventWithUID(QStringLiteral("BERLIN"), Date())->startDate() == utc(2026, 12, 14, 16); }, 3000));
+             settle(150);
+             dataManager().setBSynciCalEnable(true);
+         },
+         QString(), utc(2026, 12, 14, 16)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString uid = row.made();
+        ASSERT_TRUE(waitForRows(uid, 1));
+        settle();
+        const qint64 key = queryInt(QStringLiteral("SELECT primaryKey FROM Tasks WHERE iCalIdentifier = '%1'").arg(uid));
+        const QString path = store->eventFilePath(uid);
+        row.edit(path);
 
-    const TaskPtr item = Task::initWithPrimaryKey(key);
-    ASSERT_TRUE(item);
-    item->setTaskName(QStringLiteral("Dentist, moved"));
-    ASSERT_TRUE(item->dehydrate());
-    ASSERT_TRUE(jobs->updateEventOnICal(item, store->eventWithUID(made->uid(), Date()), 1));
-    const auto back = readBack(made->uid());
-    ASSERT_TRUE(back && back->master);
-    EXPECT_EQ(back->master->title, QStringLiteral("Dentist, moved"));
-    EXPECT_EQ(back->master->location, QStringLiteral("Room 4"));
+        const TaskPtr item = Task::initWithPrimaryKey(key);
+        ASSERT_TRUE(item);
+        item->setTaskName(QStringLiteral("Dentist, moved"));
+        ASSERT_TRUE(item->dehydrate());
+        ASSERT_TRUE(jobs->updateEventOnICal(item, store->eventWithUID(uid, Date()), 1));
+        const auto back = readBack(uid);
+        ASSERT_TRUE(back && back->master);
+        EXPECT_EQ(back->master->title, QStringLiteral("Dentist, moved"));
+        EXPECT_EQ(back->master->location, row.location);
+        EXPECT_EQ(back->master->start, row.start);
+        EXPECT_EQ(back->master->end, row.start.dateByAddingTimeInterval(3600));
 
-    EXPECT_TRUE(processEventsUntil([&] { return Task::initWithPrimaryKey(key)->taskLocation() == QStringLiteral("Room 4"); }, 8000));
-    EXPECT_EQ(Task::initWithPrimaryKey(key)->taskName(), QStringLiteral("Dentist, moved"));
-    EXPECT_EQ(rowsWithUID(made->uid()), 1);
+        if (!row.location.isEmpty())
+            EXPECT_TRUE(processEventsUntil([&] { return Task::initWithPrimaryKey(key)->taskLocation() == row.location; }, 8000));
+        EXPECT_EQ(Task::initWithPrimaryKey(key)->taskName(), QStringLiteral("Dentist, moved"));
+        EXPECT_EQ(rowsWithUID(uid), 1);
+    }
 }

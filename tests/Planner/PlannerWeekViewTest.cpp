@@ -418,40 +418,56 @@ TEST_F(PlannerWeekViewTest, DropsOnTheDayColumnsFollowTheKindAndTheSource)
     // hour down then ends it an hour later there. With zone support off it
     // shows at its own times and lands at 10:30. A task of the list dropped
     // there is scheduled at 10:30 in every case.
-    setting().setCurrentTZ(dataManager().getTimeZoneId(QStringLiteral("Europe/Paris")));
     const struct {
         const char* name;
         Date clock, shown;
         int hour;
         bool zones = true;
+        // Shown in `display`, from `from` to `to` o'clock `daysBefore` the
+        // shown day, dropped on the column at `x` at the row `row`; it lands
+        // at `minute` past `hour` and lasts `hours` there.
+        const char* display = "Europe/Paris";
+        int daysBefore = 2, from = 3, to = 4;
+        double x = 450, row = 10.5;
+        int minute = 30;
+        double hours = 1;
     } zoned[] = {
         {"a summer day in winter", day(2024, 1, 10, 10), day(2024, 7, 17), 4},
         {"a day of New York's summer in winter", day(2024, 1, 10, 10), day(2024, 3, 20), 5},
         {"a winter day in spring", day(2024, 4, 10, 10), day(2024, 1, 17), 4},
         {"a summer day in spring", day(2024, 4, 10, 10), day(2024, 8, 14), 4},
         {"zone support off", day(2024, 4, 10, 10), day(2024, 9, 18), 10, false},
+        // New York skips 2:00 to 3:00 that Sunday; the machine's clock (in
+        // Paris) does not: 1:00 to 4:00 dragged an hour down is 3:00 to 5:00,
+        // its two hours kept, not 2:00 to 4:00.
+        {"the night New York skips an hour, shown there", day(2027, 3, 13, 10), day(2027, 3, 14), 3, true,
+         "America/New_York", 0, 1, 4, 150, 2, 0, 2},
     };
     for (const auto& z : zoned) {
         Clock::setFixed(z.clock);
         setting().setTzSupport(z.zones);
-        const TaskPtr item = store(0, z.shown.dateByAddingTimeInterval(-2 * 86400.0 + 3 * 3600),
-                                   z.shown.dateByAddingTimeInterval(-2 * 86400.0 + 4 * 3600));
+        setting().setCurrentTZ(dataManager().getTimeZoneId(QString::fromLatin1(z.display)));
+        const TaskPtr item = store(0, z.shown.dateByAddingTimeInterval(-z.daysBefore * 86400.0 + z.from * 3600),
+                                   z.shown.dateByAddingTimeInterval(-z.daysBefore * 86400.0 + z.to * 3600));
         item->setTz(dataManager().getTimeZoneId(QStringLiteral("America/New_York")));
         ASSERT_TRUE(item->dehydrate());
         show(z.shown);
-        EXPECT_TRUE(drop(grid, 450, 23 + 47 * 10.5, item, &blockSource).second);
-        const Date landed = z.shown.dateByAddingTimeInterval(z.hour * 3600 + 1800.0);
-        EXPECT_EQ(Task::initWithPrimaryKey(item->primaryKey(), db())->startTime(), landed) << z.name;
+        EXPECT_TRUE(drop(grid, z.x, 23 + 47 * z.row, item, &blockSource).second);
+        const Date landed = z.shown.dateByAddingTimeInterval(z.hour * 3600 + z.minute * 60.0);
+        const TaskPtr dropped = Task::initWithPrimaryKey(item->primaryKey(), db());
+        EXPECT_EQ(std::make_pair(dropped->startTime(), dropped->endTime()),
+                  std::make_pair(landed, landed.dateByAddingTimeInterval(z.hours * 3600)))
+            << z.name;
         show(z.shown);
         const auto blocks = views<PlannerWeeklyItemView>(grid, item);
         ASSERT_EQ(blocks.size(), 1u) << z.name;
         Clicks::dragBottomEdge(blocks.front(), 47);
         const TaskPtr resized = Task::initWithPrimaryKey(item->primaryKey(), db());
         EXPECT_EQ(std::make_pair(resized->startTime(), resized->endTime()),
-                  std::make_pair(landed, landed.dateByAddingTimeInterval(7200)))
+                  std::make_pair(landed, landed.dateByAddingTimeInterval((z.hours + 1) * 3600)))
             << z.name;
         const TaskPtr open = store(1, z.shown.dateByAddingTimeInterval(-86400.0), z.shown.dateByAddingTimeInterval(-82800.0));
-        EXPECT_TRUE(drop(grid, 450, 23 + 47 * 10.5, open, &taskList).second) << z.name;
+        EXPECT_TRUE(drop(grid, z.x, 23 + 47 * 10.5, open, &taskList).second) << z.name;
         EXPECT_EQ(Task::initWithPrimaryKey(open->primaryKey(), db())->startTime(), z.shown.dateByAddingTimeInterval(10.5 * 3600))
             << z.name << ": a task";
     }

@@ -310,12 +310,26 @@ bool CalCalendarStore::takeInOutsideChangeLocked(CalendarEntry* calendar, bool t
     if (file.size == currentBytes.size() && file.fingerprint == fingerprint(currentBytes)) return false;
     const QString uid = file.uid;
     const QString path = file.path;
+    if (!tasks) keepVersionNotTakenInLocked(file);
     reindexFileLocked(calendar, tasks, path);
     Changes changes;
     (tasks ? changes.tasks : changes.events)[1] << uid;
     qInfo().noquote() << "Calendar store:" << path << "was changed outside since it was read; that version is kept under this write";
     postChanges(changes);
     return true;
+}
+
+void CalCalendarStore::keepVersionNotTakenInLocked(const FileEntry& file)
+{
+    // The oldest such version stays: the organizer took in none since.
+    if (!file.usable() || file.uid.isEmpty() || m_eventsNotTakenIn.contains(file.uid)) return;
+    m_eventsNotTakenIn.insert(file.uid, {file.events, file.digests});
+}
+
+void CalCalendarStore::eventsTakenIn(const QStringList& uids)
+{
+    std::lock_guard lock(m_mutex);
+    for (const QString& uid : uids) m_eventsNotTakenIn.remove(uid);
 }
 
 namespace {
@@ -526,9 +540,14 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
 
     const Date occurrence = event->occurrence();
     const Date masterStart = document->masterStart();
-    const std::shared_ptr<const ICalEventFileData> lastRead = location->file->events;
-    const QList<EventDigest> lastDigests = location->file->digests;
-    if (takeInOutsideChangeLocked(source, false, *location->file, currentBytes)) {
+    // What the item was last read from: the index's version, unless another
+    // program's change replaced it there before the organizer took it in
+    // (the watcher's rescan came first, or an earlier write found it).
+    const auto notTakenIn = m_eventsNotTakenIn.constFind(uid);
+    const bool olderVersion = notTakenIn != m_eventsNotTakenIn.cend();
+    const std::shared_ptr<const ICalEventFileData> lastRead = olderVersion ? notTakenIn->events : location->file->events;
+    const QList<EventDigest> lastDigests = olderVersion ? notTakenIn->digests : location->file->digests;
+    if (takeInOutsideChangeLocked(source, false, *location->file, currentBytes) || olderVersion) {
         QString problem;
         const auto now = ICalendarFile::readEvents(currentBytes, &problem, uidWhenNoneOf(path));
         const ICalEventData* before = lastRead ? componentWrittenAt(*lastRead, occurrence) : nullptr;

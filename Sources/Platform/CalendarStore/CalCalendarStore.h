@@ -147,6 +147,10 @@ public:
     // The series (a null occurrence) or its occurrence of that original date.
     CalEventPtr eventWithUID(const QString& uid, const Date& occurrence, CalError* error = nullptr) const;
     CalTaskPtr taskWithUID(const QString& uid, CalError* error = nullptr) const;
+    // The organizer has taken in the event files of these uids as the store
+    // holds them now (an import of the store's notice of them): its writes
+    // of them count what they leave as they are from these versions on.
+    void eventsTakenIn(const QStringList& uids);
     // The file the index holds for an event uid (other programs may name
     // theirs otherwise); empty when the store knows none.
     QString eventFilePath(const QString& uid) const;
@@ -224,6 +228,10 @@ private:
     bool writeFileLocked(const QString& path, const QByteArray& bytes, CalError* error);
     bool takeInOutsideChangeLocked(CalendarEntry* calendar, bool tasks, const FileEntry& file,
                                    const QByteArray& currentBytes);
+    // The version of an event file the organizer last took in, kept once
+    // another program's change replaced it in the index and until the
+    // organizer takes that change in (eventsTakenIn).
+    void keepVersionNotTakenInLocked(const FileEntry& file);
     // Refused when a component of the path under the root is a symbolic link.
     bool refusesLinkedPathLocked(const QString& path, CalError* error) const;
     // Why a write there would follow a link; empty when it would not (no
@@ -324,6 +332,16 @@ private:
     // readers and sync tools that follow the file names would otherwise see
     // each such item deleted and another one added.
     QHash<QString, QString> m_removedNames[2];
+    // By uid: what the index held of an event file before another program's
+    // change the organizer has not taken in yet (its notice posted, its
+    // import not run). A write of the organizer's item is its change over
+    // that version, not over the one the index holds now: a field the item
+    // still has as it was there was not changed here.
+    struct VersionNotTakenIn {
+        std::shared_ptr<const ICalEventFileData> events;
+        QList<EventDigest> digests;
+    };
+    QHash<QString, VersionNotTakenIn> m_eventsNotTakenIn;
     mutable bool m_watchRequested = false;
     bool m_rescanWhenWatched = false;  // the first index was made before the watching
     std::unordered_map<std::thread::id, PendingWrites> m_pending;

@@ -220,6 +220,8 @@ void CalCalendarStore::rescanChanges()
             store->scanRootLocked(fresh.get(), store->m_index.get(), relist || everything, calendars, reread);
             if (backgroundJobStopped()) return;
             changes = store->compare(*store->m_index, *fresh);
+            for (const QString& uid : std::as_const(changes.events[1]))
+                if (const auto location = store->locateEventLocked(uid)) store->keepVersionNotTakenInLocked(*location->file);
             store->m_index = std::move(fresh);
             for (const CalendarEntry& calendar : store->m_index->calendars)
                 for (const auto* files : {&calendar.events, &calendar.tasks})

@@ -37,6 +37,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -384,11 +385,15 @@ void PlannerCellView::changeEventInfoByMoveInWeekPane(const TaskPtr& event, cons
     CoreData* manager = CoreData::shared();
     if (!manager) return;
     manager->recalculateTimeWithTimezoneSupport(event);
-    const Date wall = Utilities::newDateOnDate(m_cellDate, time.hour, time.minute);
+    Date wall = Utilities::newDateOnDate(m_cellDate, time.hour, time.minute);
+    Date end = Utilities::newDateFromDate(wall, double(event->duration()) * 60);
+    // A display zone other than the machine's counts the move on its own
+    // clock (the hour it skips in spring, say).
+    if (const auto moved = manager->shownTimesMovedTo(*event, wall)) std::tie(wall, end) = *moved;
     if (event->tzStartTime() == wall) return;
-    const auto setTimes = [manager, event, wall] {
+    const auto setTimes = [manager, event, wall, end] {
         event->setStartTime(wall);
-        event->setEndTime(Utilities::newDateFromDate(wall, double(event->duration()) * 60));
+        event->setEndTime(end);
         manager->recalculateSaveTimeWithTimezoneSupport(event);
     };
     if (isSeriesOrInstance(*event)) return moveRepeatingEvent(event, setTimes);
