@@ -393,7 +393,7 @@ void Task::readColumnsThroughSetters(sqlite3_stmt* statement, TaskRowContext& co
     setTaskName(columnText(statement, 2));
     setTaskLocation(context.repeatedText(statement, 3));
     setStartTime(columnDate(statement, 4));
-    setEndTime(columnDate(statement, 5));
+    setEndTime(StoredDateReader::endNotBefore(startTime(), columnDate(statement, 5)));
     setDueEnd(columnDate(statement, 6));
     setDateUpdate(columnDate(statement, 7));
     setCompletedDate(columnDate(statement, 8));
@@ -459,7 +459,7 @@ void Task::readStoredColumns(sqlite3_stmt* statement, TaskRowContext& context)
     m_taskLocation = context.repeatedText(statement, 3);
     m_startTime = date(4);
     m_repeatStartDate = seriesStartOn(m_startTime);
-    m_endTime = date(5);
+    m_endTime = StoredDateReader::endNotBefore(m_startTime, date(5));
     m_dueEnd = date(6);
     m_dateUpdate = date(7);
     m_completedDate = date(8);

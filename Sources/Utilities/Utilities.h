@@ -27,6 +27,11 @@ public:
     // Seconds as a date column holds them; a number outside the calendar
     // (NaN, 1e300) gives the null date, with a log line.
     Date fromDBSeconds(double seconds) const;
+    // An end read before its start: a time of the hour repeated when
+    // daylight saving ends is stored alike for both of its instants and read
+    // as the first, so an event from the first 01:30 to the second 01:00
+    // would end before it begins. Such an end is the second instant.
+    static Date endNotBefore(const Date& start, const Date& end);
 
 private:
     int m_secondsFromGMTNow;

@@ -225,6 +225,17 @@ Date StoredDateReader::fromDBSeconds(double seconds) const
     return fromDBDate(Date::dateFromOutside(seconds, "a stored row"));
 }
 
+Date StoredDateReader::endNotBefore(const Date& start, const Date& end)
+{
+    if (start.isNull() || end.isNull() || !(end < start)) return end;
+    const int daylightSaving = GregorianCalendar::daylightSavingTimeOffsetForDate(end);
+    if (daylightSaving <= 0) return end;
+    const Date second = end.dateByAddingTimeInterval(daylightSaving);
+    const bool sameClock = GregorianCalendar::secondsFromGMTForDate(end) -
+                               GregorianCalendar::secondsFromGMTForDate(second) == daylightSaving;
+    return sameClock && !(second < start) ? second : end;
+}
+
 // ---- Fields -----------------------------------------------------------------
 
 qint64 Utilities::getSecond(const Date& date) { return fieldOf(date, &DateFields::second); }

@@ -190,6 +190,7 @@ TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
     // 02:30 summer time and 02:30 winter time on the night Paris's clocks go back.
     const Date firstHalfPastTwo = Date::dateWithTimeIntervalSince1970(1824942600);
     const Date secondHalfPastTwo = firstHalfPastTwo.dateByAddingTimeInterval(3600);
+    const Date secondQuarterPastTwo = firstHalfPastTwo.dateByAddingTimeInterval(45 * 60);
     const qint64 newYork = -21536;
     const Case cases[] = {
         {"one all-day day", true, localDate(2014, 1, 16, 10), localDate(2014, 1, 16, 11), localDate(2014, 1, 16),
@@ -216,6 +217,9 @@ TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
         {"from the first 02:30 of the machine's repeated hour, shown unchanged", false, firstHalfPastTwo,
          localDate(2027, 10, 31, 3, 30), firstHalfPastTwo, localDate(2027, 10, 31, 3, 30), 120, defaultZone,
          localDate(2027, 10, 31, 3, 30), true, QTime(), firstHalfPastTwo},
+        {"from the first 02:30 to the second 02:15 of the machine's repeated hour, shown unchanged", false,
+         firstHalfPastTwo, secondQuarterPastTwo, firstHalfPastTwo, secondQuarterPastTwo, 45, defaultZone,
+         secondQuarterPastTwo, false, QTime(), firstHalfPastTwo},
         {"an hour in 1965, shown unchanged", false, localDate(1965, 4, 23, 10), localDate(1965, 4, 23, 11),
          localDate(1965, 4, 23, 10), localDate(1965, 4, 23, 11), 60, defaultZone, localDate(1965, 4, 23, 11), false,
          QTime(), localDate(1965, 4, 23, 10)},
@@ -254,6 +258,13 @@ TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
         EXPECT_EQ(stored->duration(), c.duration);
         EXPECT_EQ(stored->isADE(), c.allDay);
         EXPECT_EQ(stored->tz(), c.zone);
+        // A retitle of what was stored keeps its times.
+        EventDetailView& again = editForm(stored);
+        again.title()->setString(QStringLiteral("Retitled"));
+        again.showRevert();
+        again.doneEdit();
+        EXPECT_EQ(reread(item)->startTime(), c.storedStart);
+        EXPECT_EQ(reread(item)->endTime(), c.storedEnd);
     }
 }
 

@@ -154,6 +154,17 @@ TEST(DatePicker, TheMinimumHoldsForCodeAndForTheUser)
     form.picker->setMinDate(Date());
     form.picker->setDateValue(at(2026, 1, 2, 3, 4));
     EXPECT_EQ(form.picker->dateValue(), at(2026, 1, 2, 3, 4)) << "no minimum any more";
+    // From the first 02:30 of the night Paris's clocks go back to the second
+    // 02:15: the end reads earlier on the clock and stays, in either order.
+    const Date firstHalfPastTwo = Date::dateWithTimeIntervalSince1970(1824942600);
+    const Date secondQuarterPastTwo = firstHalfPastTwo.dateByAddingTimeInterval(45 * 60);
+    for (const bool minimumFirst : {true, false}) {
+        Form end;
+        if (minimumFirst) end.picker->setMinDate(firstHalfPastTwo);
+        end.picker->setDateValue(secondQuarterPastTwo);
+        if (!minimumFirst) end.picker->setMinDate(firstHalfPastTwo);
+        EXPECT_EQ(end.picker->dateValue(), secondQuarterPastTwo) << minimumFirst;
+    }
 }
 
 // Typed digits may pass below the minimum on the way to a day above it;

@@ -3,6 +3,8 @@
 #include "GregorianCalendar.h"
 #include "NotificationCenter.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDebug>
@@ -137,13 +139,14 @@ void DatePicker::setDateValue(const Date& date)
         return;
     }
     m_settingByCode = true;
-    // Below the minimum the editor shows the minimum.
-    if (m_minimumLifted) {
+    m_given = date;
+    // Below the minimum the editor shows the minimum; the given date may
+    // lower the clock reading it stands for.
+    if (!m_minDate.isNull()) {
         m_minimumLifted = false;
         applyMinimum();
     }
     m_editor->setDateTime(wallClockOf(date, m_elements == DatePickerElements::Date));
-    m_given = date;
     m_settingByCode = false;
 }
 
@@ -162,10 +165,17 @@ void DatePicker::setMinDate(const Date& date)
 
 void DatePicker::applyMinimum()
 {
-    if (m_minDate.isNull() || m_minimumLifted)
+    if (m_minDate.isNull() || m_minimumLifted) {
         m_editor->clearMinimumDateTime();
-    else
-        m_editor->setMinimumDateTime(wallClockOf(m_minDate, m_elements == DatePickerElements::Date));
+        return;
+    }
+    const bool dropTime = m_elements == DatePickerElements::Date;
+    QDateTime floor = wallClockOf(m_minDate, dropTime);
+    // A date given after the minimum may read earlier on the clock: an end
+    // in the second of an autumn's repeated hour, after a start in the first.
+    // The floor lets it show as it is rather than lifting it to the start.
+    if (!dropTime && m_given && !(m_given < m_minDate)) floor = std::min(floor, wallClockOf(m_given, false));
+    m_editor->setMinimumDateTime(floor);
 }
 
 // Times of day live on one fixed day of the editor, so that no clock change
