@@ -25,6 +25,7 @@
 #include <QStringBuilder>
 #include <QUuid>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -467,6 +468,33 @@ bool CoreData::doEditAllOperatorWithEvent(const TaskPtr& event, bool autoSyncZVW
     return transaction.commit();
 }
 
+namespace {
+
+// The clock time a date reads, without its seconds' fraction.
+qint64 wallSeconds(const Date& date)
+{
+    return date.wholeSecondsSince1970() + GregorianCalendar::secondsFromGMTForDate(date);
+}
+
+// Whether the machine's clock moved this occurrence of a timed series away
+// from what its series holds: one the spring gap put later than the series'
+// time of day, or one that lasts longer or shorter than it reads on the
+// clock (across the repeated autumn hour). Only where the edit left its
+// start where the series put it.
+bool clockMovedOccurrence(const Task& root, const Task& event, const Date& occurrence)
+{
+    if (root.isADE() || event.isADE() || root.repeatType() <= 0 || !occurrence.isValid()) return false;
+    if (event.startTime() != occurrence) return false;
+    const DateFields series = GregorianCalendar::fields(root.startTime());
+    const DateFields shown = GregorianCalendar::fields(occurrence);
+    if (series.hour != shown.hour || series.minute != shown.minute) return true;
+    const Date end = event.endTime();
+    return end.isValid()
+           && wallSeconds(end) - wallSeconds(occurrence) != end.wholeSecondsSince1970() - occurrence.wholeSecondsSince1970();
+}
+
+}  // namespace
+
 bool CoreData::doEditAllFutureOperatorWithEvent(const TaskPtr& event)
 {
     if (!event) return false;
@@ -484,6 +512,29 @@ bool CoreData::doEditAllFutureOperatorWithEvent(const TaskPtr& event)
         if (!doEditAllOperatorWithEvent(event, false)) return false;
         postAutoSyncRequest(AutoSync::items);
         return transaction.commit();
+    }
+    // A series held on the machine's clock cannot start at an occurrence
+    // that clock moved: every later occurrence would take its time or its
+    // length. That occurrence keeps the change as its own, and the series
+    // splits at the next one, which the change reaches with the series'
+    // own length unless the edit gave it another.
+    if (kindOf(*event) == EventKind::Instance && clockMovedOccurrence(*root, *event, occurrence)) {
+        const TaskPtr later = nextInstanceOfRecuringTask(event);
+        if (!later) {
+            // The last occurrence: its future is itself.
+            if (!doEditOnlyThisOperatorWithEvent(event, false)) return false;
+            postAutoSyncRequest(AutoSync::items);
+            return transaction.commit();
+        }
+        const double seriesLength = root->endTime().timeIntervalSinceDate(root->startTime());
+        const Date generatedEnd = Utilities::newDateFromDate(occurrence, seriesLength);
+        const double length =
+            event->endTime() == generatedEnd ? seriesLength : event->endTime().timeIntervalSinceDate(event->startTime());
+        later->setEndTime(Utilities::newDateFromDate(later->startTime(), length));
+        if (!clockMovedOccurrence(*root, *later, later->occurrence())) {
+            if (!doEditOnlyThisOperatorWithEvent(event, false) || !doEditAllFutureOperatorWithEvent(later)) return false;
+            return transaction.commit();
+        }
     }
     const TaskPtr series = freshCopy(*event);
     // A changed occurrence goes on repeating as its series did.
@@ -584,6 +635,10 @@ TaskPtr CoreData::detachOccurrence(const TaskPtr& event, qint64 rootKey)
     if (!root) return nullptr;
     const Date occurrence = occurrenceOf(*event, *root);
     const TaskPtr detached = oneOffCopy(*event, occurrence);
+    // Across a clock change its length is the time that elapses, as the
+    // store reads it back, not the series' length on the clock.
+    if (clockMovedOccurrence(*root, *detached, detached->startTime()))
+        detached->setDuration(qint64(std::trunc(detached->endTime().timeIntervalSinceDate(detached->startTime()) / 60)));
     detached->setParentId(rootKey);
     fetchPrevEvent(detached, rootKey);
     detached->setRootTZ(root->tz());

@@ -435,6 +435,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // Read first on a machine of that zone; the machine is then started
         // under its own zone (without zone support: a zone change).
         const char* readBefore = nullptr;
+        qsizetype keptBeforeTheCut = 3;  // from the fourth: what the old part shows
     } cases[] = {
         {"utc-series-changed.ics", {0, 1}, {2, 0}}, {"until-last-start.ics", {0, 1}, {1, 0}},
         {"until-last-start-moved-change.ics", {0, 1}, {-1, 0}}, {"until-last-start-new-york.ics", {0, 1}, {1, 0}},
@@ -517,6 +518,13 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // in it across the weeks between the two zones' spring changes.
         {"weekly-old-zone-name-spring.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris"},
         {"weekly-old-zone-name-spring.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false},
+        // Daily at night in New York, split at the fourth: on the night the
+        // clocks skip 02:30 and the night they repeat 01:30 it keeps its
+        // change as its own, and the series splits at the fifth (the python
+        // reader reads the repeated 01:30 as the second one).
+        {"new-york-daily-june.ics", {0, 0}, {0, 0}, FromTheFourth, true, false, "America/New_York"},
+        {"new-york-daily-spring-night.ics", {0, 0}, {0, 0}, FromTheFourth, true, false, "America/New_York", true, 0, nullptr, 4},
+        {"new-york-daily-autumn-night.ics", {0, 0}, {0, 0}, FromTheFourth, false, false, "America/New_York", true, 0, nullptr, 4},
     };
     const QString fixtures = QStringLiteral(ZORAVEL_STORE_FIXTURES "/");
     for (const auto& c : cases)
@@ -610,7 +618,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
             }
             settle();
             ASSERT_NE(keys.last(), key);
-            EXPECT_EQ(shown(key, from, to).size(), 3);
+            EXPECT_EQ(shown(key, from, to).size(), c.keptBeforeTheCut);
         } else if (c.edit == FourthAlone) {
             const TaskPtr fourth = shown(key, from, to)[3];
             fourth->setTaskName(QStringLiteral("Renamed"));
