@@ -476,21 +476,26 @@ qint64 wallSeconds(const Date& date)
     return date.wholeSecondsSince1970() + GregorianCalendar::secondsFromGMTForDate(date);
 }
 
-// Whether the machine's clock moved this occurrence of a timed series away
-// from what its series holds: one the spring gap put later than the series'
-// time of day, or one that lasts longer or shorter than it reads on the
-// clock (across the repeated autumn hour). Only where the edit left its
-// start where the series put it.
-bool clockMovedOccurrence(const Task& root, const Task& event, const Date& occurrence)
+// Whether a span lasts longer or shorter than it reads on the clock (it
+// crosses a change of daylight saving).
+bool clockSpanDiffers(const Date& start, const Date& end)
 {
-    if (root.isADE() || event.isADE() || root.repeatType() <= 0 || !occurrence.isValid()) return false;
-    if (event.startTime() != occurrence) return false;
+    return start.isValid() && end.isValid()
+           && wallSeconds(end) - wallSeconds(start) != end.wholeSecondsSince1970() - start.wholeSecondsSince1970();
+}
+
+// Whether the machine's clock moved this occurrence of a timed series, as
+// the series gives it, away from what the series holds: the spring gap put
+// it later than the series' time of day, or it lasts longer or shorter than
+// it reads on the clock (across the repeated autumn hour).
+bool clockMovedOccurrence(const Task& root, const Date& occurrence)
+{
+    if (root.isADE() || root.repeatType() <= 0 || !occurrence.isValid()) return false;
     const DateFields series = GregorianCalendar::fields(root.startTime());
     const DateFields shown = GregorianCalendar::fields(occurrence);
     if (series.hour != shown.hour || series.minute != shown.minute) return true;
-    const Date end = event.endTime();
-    return end.isValid()
-           && wallSeconds(end) - wallSeconds(occurrence) != end.wholeSecondsSince1970() - occurrence.wholeSecondsSince1970();
+    return clockSpanDiffers(occurrence,
+                            Utilities::newDateFromDate(occurrence, root.endTime().timeIntervalSinceDate(root.startTime())));
 }
 
 }  // namespace
@@ -516,23 +521,34 @@ bool CoreData::doEditAllFutureOperatorWithEvent(const TaskPtr& event)
     // A series held on the machine's clock cannot start at an occurrence
     // that clock moved: every later occurrence would take its time or its
     // length. That occurrence keeps the change as its own, and the series
-    // splits at the next one, which the change reaches with the series'
-    // own length unless the edit gave it another.
-    if (kindOf(*event) == EventKind::Instance && clockMovedOccurrence(*root, *event, occurrence)) {
-        const TaskPtr later = nextInstanceOfRecuringTask(event);
-        if (!later) {
+    // splits at the next one, which the change reaches at the clock time and
+    // for the clock length the edit gave (the series' own where it left them).
+    if (kindOf(*event) == EventKind::Instance && !event->isADE() && clockMovedOccurrence(*root, occurrence)
+        && Utilities::resetTimeForDate(event->startTime(), 0, 0, 0) == Utilities::resetTimeForDate(occurrence, 0, 0, 0)) {
+        const std::optional<Date> next = RecurrenceExpander::nextOccurrence(root->recurrenceSeries(), occurrence);
+        if (!next) {
             // The last occurrence: its future is itself.
             if (!doEditOnlyThisOperatorWithEvent(event, false)) return false;
             postAutoSyncRequest(AutoSync::items);
             return transaction.commit();
         }
-        const double seriesLength = root->endTime().timeIntervalSinceDate(root->startTime());
-        const Date generatedEnd = Utilities::newDateFromDate(occurrence, seriesLength);
-        const double length =
-            event->endTime() == generatedEnd ? seriesLength : event->endTime().timeIntervalSinceDate(event->startTime());
-        later->setEndTime(Utilities::newDateFromDate(later->startTime(), length));
-        if (!clockMovedOccurrence(*root, *later, later->occurrence())) {
-            if (!doEditOnlyThisOperatorWithEvent(event, false) || !doEditAllFutureOperatorWithEvent(later)) return false;
+        if (!clockMovedOccurrence(*root, *next)) {
+            const double seriesLength = root->endTime().timeIntervalSinceDate(root->startTime());
+            const TaskPtr moved = newInstanceForTask(event, takeNextInstanceKey(), *next);
+            moved->setParentId(root->primaryKey());
+            const Date start = event->startTime() == occurrence
+                                   ? *next
+                                   : Utilities::resetTimeForDate(*next, Utilities::getHour(event->startTime()),
+                                                                 Utilities::getMinute(event->startTime()),
+                                                                 Utilities::getSecond(event->startTime()));
+            const Date generatedEnd = Utilities::newDateFromDate(occurrence, seriesLength);
+            const Date end = event->endTime() == generatedEnd && event->startTime() == occurrence
+                                 ? Utilities::newDateFromDate(start, seriesLength)
+                                 : Utilities::newDateFromDate(
+                                       start, double(wallSeconds(event->endTime()) - wallSeconds(event->startTime())));
+            moved->setStartTime(start);
+            moved->setEndTime(end);
+            if (!doEditOnlyThisOperatorWithEvent(event, false) || !doEditAllFutureOperatorWithEvent(moved)) return false;
             return transaction.commit();
         }
     }
@@ -637,7 +653,7 @@ TaskPtr CoreData::detachOccurrence(const TaskPtr& event, qint64 rootKey)
     const TaskPtr detached = oneOffCopy(*event, occurrence);
     // Across a clock change its length is the time that elapses, as the
     // store reads it back, not the series' length on the clock.
-    if (clockMovedOccurrence(*root, *detached, detached->startTime()))
+    if (clockSpanDiffers(detached->startTime(), detached->endTime()))
         detached->setDuration(qint64(std::trunc(detached->endTime().timeIntervalSinceDate(detached->startTime()) / 60)));
     detached->setParentId(rootKey);
     fetchPrevEvent(detached, rootKey);

@@ -520,10 +520,12 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"weekly-old-zone-name-spring.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false},
         // Daily at night in New York, split at the fourth: on the night the
         // clocks skip 02:30 and the night they repeat 01:30 it keeps its
-        // change as its own, and the series splits at the fifth (the python
-        // reader reads the repeated 01:30 as the second one).
+        // change (none, or an hour later) as its own, and the series splits
+        // at the fifth (the python reader reads the repeated 01:30 as the
+        // second one).
         {"new-york-daily-june.ics", {0, 0}, {0, 0}, FromTheFourth, true, false, "America/New_York"},
         {"new-york-daily-spring-night.ics", {0, 0}, {0, 0}, FromTheFourth, true, false, "America/New_York", true, 0, nullptr, 4},
+        {"new-york-daily-spring-night.ics", {0, 0}, {1, 0}, FromTheFourth, true, false, "America/New_York", true, 0, nullptr, 4},
         {"new-york-daily-autumn-night.ics", {0, 0}, {0, 0}, FromTheFourth, false, false, "America/New_York", true, 0, nullptr, 4},
     };
     const QString fixtures = QStringLiteral(ZORAVEL_STORE_FIXTURES "/");
