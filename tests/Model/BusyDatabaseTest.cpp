@@ -96,6 +96,8 @@ TEST_F(BusyDatabaseTest, OneActionWaitsForALockOnce)
             EXPECT_FALSE(dataManager().addNewTask());
             return std::chrono::steady_clock::now() - began;
         };
+        // A wait an earlier test spent in this process ends with a turn of the loop.
+        QCoreApplication::processEvents();
         EXPECT_GE(timedSave(), 300ms) << "the action's first statement waits";
         EXPECT_LT(timedSave(), 150ms) << "the same action does not wait again";
         QCoreApplication::processEvents();
