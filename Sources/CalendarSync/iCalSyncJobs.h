@@ -341,7 +341,9 @@ public:
     // --- the full sync and the restore ---
     // Both run while their job holds the flag, on the caller's thread.
     void waitToFullSync();
-    void fullSyncCalendars();
+    // False when the categories could not be read: the items wait then, as
+    // they would be paired against categories that may not be the stored ones.
+    bool fullSyncCalendars();
     void waitToOneWaySyncRestoreToICal();
 
     // --- exception lists ---

@@ -85,14 +85,22 @@ ItemsToSend itemsToSendBack(CoreData& manager, const QSet<qint64>& settled)
     return send;
 }
 
-// The working item list from the categories that are shown.
+// The working item list from the categories that are shown. Read before the
+// old list goes: a read that failed would empty the window's lists and drop
+// the alarms until the next reload.
 void reloadWorkingList(CoreData& manager)
 {
-    manager.doWithAllTasksEventsAdes(std::nullopt, 1);
     QList<qint64> shown;
     for (const CalendarPtr& category : manager.calendarList())
         if (category && !category->inVisible()) shown << category->primaryKey();
-    manager.addTasksToListFromCalendarList(shown);
+    const quint64 failuresBefore = RecordStore::failedStepsOnThisThread();
+    const TaskList items = manager.workingListItemsOf(shown);
+    if (stepsFailedSince(failuresBefore)) {
+        qWarning() << "Calendar store: the items could not be read again; the lists stay as they were";
+        return;
+    }
+    manager.doWithAllTasksEventsAdes(std::nullopt, ListAction::Remove);
+    if (!items.isEmpty()) manager.doWithAllTasksEventsAdes(items, ListAction::Add);
 }
 
 void saveItem(CoreData& manager, const TaskPtr& item, bool updateList = false)
@@ -464,8 +472,7 @@ void iCalSyncJobs::loadListsBeforeFullSync()
     // Its place first: a default category made below queues its calendar
     // behind the full sync, which then finds it marked and links it.
     if (!m_pendingFullSync && MainQueue::isMainThread()) m_pendingFullSync = m_discipline.enter();
-    reloadCategories(*manager);
-    repairDefaultCategory(*manager);
+    if (reloadCategories(*manager)) repairDefaultCategory(*manager);
     reloadWorkingList(*manager);
 }
 
@@ -545,7 +552,7 @@ void iCalSyncJobs::waitToFullSync()
         stopSeriesReadAhead();
         m_seriesReadAhead->series.clear();
     }
-    fullSyncCalendars();
+    const bool categoriesRead = fullSyncCalendars();
 
     CalError error;
     CalCalendarList calendars = m_iCalStore->calendars(&error);
@@ -575,7 +582,9 @@ void iCalSyncJobs::waitToFullSync()
         }
         // Marked uids left unsettled would be taken for deletions and their
         // copies for new items: events and tasks wait for the next sync.
-        if (settlePendingStoreCopies()) {
+        if (!categoriesRead) {
+            qWarning() << "Calendar store: events and tasks wait for the next sync";
+        } else if (settlePendingStoreCopies()) {
             settleStoreSplits();
             if (m_storeCameBackEmpty) writeBackToEmptyStore();
             pushStoreWritesDue();
@@ -638,10 +647,10 @@ void iCalSyncJobs::backgroundWriteBackStore()
     backgroundFullSync();
 }
 
-void iCalSyncJobs::fullSyncCalendars()
+bool iCalSyncJobs::fullSyncCalendars()
 {
     CoreData* manager = CoreData::shared();
-    if (!manager) return;
+    if (!manager) return false;
     // A calendar a kill left half made is no calendar of anyone's.
     if (const int unfinished = m_iCalStore->removeUnfinishedCalendars())
         qInfo().noquote() << "Calendar store:" << unfinished << "calendars a stop left half made are removed";
@@ -743,7 +752,7 @@ void iCalSyncJobs::fullSyncCalendars()
         if (m_eventStore) m_eventStore->reset();
     }
 
-    reloadCategories(*manager);
+    if (!reloadCategories(*manager)) return false;
     repairDefaultCategory(*manager);
 
     // Unique names among the non-shared categories; the later one of two
@@ -769,6 +778,7 @@ void iCalSyncJobs::fullSyncCalendars()
         }
         seen << category;
     }
+    return true;
 }
 
 CalCalendarPtr iCalSyncJobs::unlinkedStoreCalendarNamed(const QString& name) const
@@ -1025,7 +1035,14 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     }
     std::vector<bool> systemSettled(size_t(system.size()), false);
 
+    // Read short, the local events would leave the store's unpaired, to be
+    // taken in a second time.
+    const quint64 failuresBefore = RecordStore::failedStepsOnThisThread();
     const TaskList local = manager->getAllRootEvents();
+    if (stepsFailedSince(failuresBefore)) {
+        qWarning() << "Calendar store: the events could not be read from the database; events are left as they are";
+        return;
+    }
     std::vector<bool> localSettled(size_t(local.size()), false);
 
     // Pairs: the store side wins.
@@ -1170,7 +1187,12 @@ void iCalSyncJobs::fullSyncTasks(const CalCalendarList& calendars, const Unreada
     for (qsizetype s = 0; s < system.size(); ++s)
         if (system[s] && m_tasksBeingRemoved.contains(system[s]->uid())) systemSettled[size_t(s)] = true;
 
+    const quint64 failuresBefore = RecordStore::failedStepsOnThisThread();
     const TaskList local = manager->getAllTasks();
+    if (stepsFailedSince(failuresBefore)) {
+        qWarning() << "Calendar store: the tasks could not be read from the database; tasks are left as they are";
+        return;
+    }
     std::optional<ChunkedUnit> unit(std::in_place);
     TaskList toPush;
     QStringList gone;

@@ -479,6 +479,9 @@ public:
     bool addTasksToListFromCalendarId(qint64 calendarId);
     // The same for several categories, in their order, in one action.
     void addTasksToListFromCalendarList(const QList<qint64>& calendarIds);
+    // The items that action adds, read but not added: a caller that replaces
+    // the list can keep the old one when the read failed.
+    TaskList workingListItemsOf(const QList<qint64>& calendarIds) const;
     // Starts reading the shown categories' items on background threads, for
     // the working list's next load (the start's full sync): that load takes
     // them when nothing they depend on changed meanwhile.

@@ -209,7 +209,13 @@ bool CoreData::addTasksToListFromCalendarId(qint64 calendarId)
 // category by category, in the order given.
 void CoreData::addTasksToListFromCalendarList(const QList<qint64>& calendarIds)
 {
-    if (!TaskQuery::databaseReadyOrSay() || calendarIds.isEmpty()) return;
+    const TaskList admitted = workingListItemsOf(calendarIds);
+    if (!admitted.isEmpty()) doWithAllTasksEventsAdes(admitted, ListAction::Add);
+}
+
+TaskList CoreData::workingListItemsOf(const QList<qint64>& calendarIds) const
+{
+    if (!TaskQuery::databaseReadyOrSay() || calendarIds.isEmpty()) return {};
     const ActiveOnlyRule activeOnly(currentSetting());
     TaskList loaded = itemsOfCategories(calendarIds);
     // A stable counting sort by the category's place in the order given: a
@@ -243,7 +249,7 @@ void CoreData::addTasksToListFromCalendarList(const QList<qint64>& calendarIds)
         for (qsizetype at = groupStart[size_t(place)]; at < groupStart[size_t(place) + 1]; ++at)
             admitted.append(grouped[size_t(at)]);
     }
-    if (!admitted.isEmpty()) doWithAllTasksEventsAdes(admitted, ListAction::Add);
+    return admitted;
 }
 
 void CoreData::readWorkingListAhead() const

@@ -436,6 +436,67 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
               storeEvents);
 }
 
+// Another program holding the database past the wait fails whichever
+// statement of the start's sync meets it, reads too: a read so failed
+// answers empty. Failed in turn at every statement, the sync leaves nothing
+// that the next one does not put right: no category made beside the others
+// or renamed, no item lost or taken in twice, the store's files as they were.
+TEST_F(FullSyncTest, AStatementFailingAnywhereInTheSyncLosesDoublesAndRenamesNothing)
+{
+    storeEvent(QStringLiteral("From the store"), local(2014, 3, 13, 8), storeCalendar);
+    auto storeTask = CalTask::task();
+    storeTask->setCalendar(storeCalendar);
+    storeTask->setTitle(QStringLiteral("Store task"));
+    ASSERT_TRUE(store->saveTask(storeTask));
+    storedEvent(QStringLiteral("Pushed"), local(2014, 3, 16, 9), QString(), category);
+    storedTask(QStringLiteral("Pushed task"), QString(), category);
+    const auto sync = [&] {
+        jobs->loadListsBeforeFullSync();
+        jobs->backgroundFullSync();
+    };
+    const auto state = [&] {
+        QStringList lines;
+        for (const char* sql : {"SELECT primaryKey, calendarName, iCalUID FROM Calendars ORDER BY primaryKey",
+                                "SELECT primaryKey, taskName, iCalIdentifier FROM Tasks ORDER BY primaryKey"}) {
+            sqlite3_stmt* statement = nullptr;
+            EXPECT_EQ(sqlite3_prepare_v2(db(), sql, -1, &statement, nullptr), SQLITE_OK);
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                lines << QStringLiteral("%1 %2 %3").arg(sqlite3_column_int64(statement, 0))
+                             .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))),
+                                  QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2))));
+            sqlite3_finalize(statement);
+        }
+        for (const CalendarPtr& listed : dataManager().calendarList()) lines << QStringLiteral("listed ") + listed->calendarName();
+        QDirIterator files(storeFolder.path(), {QStringLiteral("*.ics"), QStringLiteral("Info.plist")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        QStringList stored;
+        while (files.hasNext()) {
+            QFile file(files.next());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("UID:") || line.startsWith("SUMMARY:") || line.contains("<string>"))
+                    stored << QString::fromUtf8(line.trimmed());
+        }
+        stored.sort();
+        return (lines + stored).join(QLatin1Char('\n')).toStdString();
+    };
+    sync();
+    const std::string synced = state();
+    ASSERT_EQ(rows(QStringLiteral("iCalIdentifier LIKE '%'")), 4);
+
+    for (qint64 failing = 1;; ++failing) {
+        SCOPED_TRACE(failing);
+        RecordStore::failStep(failing);
+        sync();
+        const bool reached = !RecordStore::stepFailurePending();
+        RecordStore::failStep(0);
+        if (!reached) break;
+        sync();
+        EXPECT_EQ(state(), synced);
+        if (HasFailure()) break;
+    }
+}
+
 // A series made outside comes with its changed occurrence and the exception
 // entries; a local series pushed with a deleted occurrence loses it in the
 // store, and its changed occurrences take the series' uid.
