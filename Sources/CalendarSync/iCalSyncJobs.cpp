@@ -588,6 +588,22 @@ void iCalSyncJobs::calendarsGoneAWhile()
     startJob({.kind = ICalJob::Kind::DeleteCalendarsFromICal, .uids = gone}, Thread::Own);
 }
 
+void iCalSyncJobs::fullSyncAgainWhenFree(qint64 since)
+{
+    // A reader that stays (a backup tool copying the file) does not keep
+    // the store's changes out for ever: after a while the sync tries anyway.
+    constexpr qint64 longestWaitMs = 60'000;
+    if (since < 0) since = steadyMilliseconds();
+    QTimer::singleShot(m_fullSyncRetryPoll, m_observer.get(), [this, since] {
+        if (!syncEnabled()) return;
+        if (RecordStore::anotherProcessLocks(CoreData::databasePath()) && steadyMilliseconds() - since < longestWaitMs) {
+            fullSyncAgainWhenFree(since);
+            return;
+        }
+        backgroundFullSync();
+    });
+}
+
 void iCalSyncJobs::doSthWithEvent(const Notification& notification)
 {
     if (!syncEnabled()) return;

@@ -15,6 +15,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -105,6 +106,9 @@ public:
     // filling the store again, is no removal).
     void setCalendarRemovalGrace(double seconds) { m_calendarRemovalGrace = seconds; }
     double calendarRemovalGrace() const { return m_calendarRemovalGrace; }
+    // How often a full sync another program's lock cut short looks whether
+    // the database is free to run again.
+    void setFullSyncRetryPoll(std::chrono::milliseconds poll) { m_fullSyncRetryPoll = poll; }
     void doSthWithEvent(const Notification& notification);
     void doSthWithTask(const Notification& notification);
 
@@ -341,6 +345,10 @@ public:
     // --- the full sync and the restore ---
     // Both run while their job holds the flag, on the caller's thread.
     void waitToFullSync();
+    // Runs the full sync again once no other program holds the database,
+    // or once it held it a while (since then, in steady milliseconds; from
+    // now when not given).
+    void fullSyncAgainWhenFree(qint64 since = -1);
     // False when the categories could not be read: the items wait then, as
     // they would be paired against categories that may not be the stored ones.
     bool fullSyncCalendars();
@@ -526,6 +534,10 @@ private:
     // The calendars the store reported gone, and since when (main thread).
     QHash<QString, qint64> m_calendarsGoneSince;
     double m_calendarRemovalGrace = 60.0;
+    // The full syncs in a row that another program's lock cut short (main
+    // thread), and how often the next one looks for the database to be free.
+    int m_fullSyncsCutShort = 0;
+    std::chrono::milliseconds m_fullSyncRetryPoll{1000};
     QSet<qint64> m_splitsNotDone;  // the roots of both parts of a split still owed
     mutable std::mutex m_keptFilesMutex;
     QSet<QString> m_keptFiles;  // another program's files a calendar's removal leaves

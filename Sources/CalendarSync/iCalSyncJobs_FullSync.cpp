@@ -552,6 +552,7 @@ void iCalSyncJobs::waitToFullSync()
         stopSeriesReadAhead();
         m_seriesReadAhead->series.clear();
     }
+    const quint64 failuresBefore = RecordStore::failedStepsOnThisThread();
     const bool categoriesRead = fullSyncCalendars();
 
     CalError error;
@@ -607,6 +608,23 @@ void iCalSyncJobs::waitToFullSync()
     // The list replaced and the store's answers were freed on this thread:
     // the pages they leave free go back to the system.
     malloc_trim(0);
+
+    // Another program held the database past the wait: what it kept out
+    // (the start's lists, the store's changes, rows not written) would wait
+    // for the next start. The sync runs again once the program lets go; a
+    // lock that comes back each time is not followed for ever.
+    constexpr int mostSyncsCutShort = 5;
+    const bool cutShort = stepsFailedSince(failuresBefore) && RecordStore::lastFailureWasLock();
+    MainQueue::async([this, cutShort] {
+        if (!cutShort) {
+            m_fullSyncsCutShort = 0;
+        } else if (++m_fullSyncsCutShort > mostSyncsCutShort) {
+            qWarning() << "Calendar store: another program keeps holding the database; the full sync waits for the next start";
+        } else {
+            qInfo() << "Calendar store: another program held the database; the full sync runs again once it lets go";
+            fullSyncAgainWhenFree();
+        }
+    });
 }
 
 void iCalSyncJobs::writeBackToEmptyStore()

@@ -495,6 +495,22 @@ TEST_F(FullSyncTest, AStatementFailingAnywhereInTheSyncLosesDoublesAndRenamesNot
         EXPECT_EQ(state(), synced);
         if (HasFailure()) break;
     }
+
+    // Held for the whole sync, as at a start whose lists are not loaded
+    // yet: the sync runs again once the program lets go, loads the lists and
+    // takes in what the store got meanwhile.
+    jobs->setFullSyncRetryPoll(std::chrono::milliseconds(20));
+    dataManager().doWithAllTasksEventsAdes(std::nullopt, ListAction::Remove);
+    const CalEventPtr meanwhile = storeEvent(QStringLiteral("Meanwhile"), local(2014, 3, 14, 8), storeCalendar);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite3_db_filename(db(), "main"), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sync();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(dataManager().allTasksEventsAdes().isEmpty());
+    EXPECT_TRUE(processEventsUntil([&] { return rowsWithUID(meanwhile->uid()) == 1; }, 3000));
+    EXPECT_EQ(dataManager().allTasksEventsAdes().size(), 5);
 }
 
 // A series made outside comes with its changed occurrence and the exception
