@@ -551,15 +551,22 @@ void iCalSyncJobs::doSthWithCal(const Notification& notification)
         m_storeAway.store(false);
         m_storeAwayTold = false;
     }
-    if (!gone.isEmpty()) {
-        const qint64 now = steadyMilliseconds();
-        for (const QString& uid : gone) m_calendarsGoneSince.insert(uid, now);
-        QTimer::singleShot(std::chrono::milliseconds(qint64(m_calendarRemovalGrace * 1000) + 1), m_observer.get(),
-                           [this] { calendarsGoneAWhile(); });
-    }
+    noteCalendarsGone(gone);
     startImports(Notification(notification.name(), {}, info), nullptr,
                  ICalJob::Kind::InsertCalendarsFromICal, ICalJob::Kind::UpdateCalendarsFromICal,
                  ICalJob::Kind::DeleteCalendarsFromICal);
+}
+
+void iCalSyncJobs::noteCalendarsGone(const QStringList& uids)
+{
+    if (uids.isEmpty()) return;
+    // Gone since it was first seen gone: a second notice does not put its
+    // removal off.
+    const qint64 now = steadyMilliseconds();
+    for (const QString& uid : uids)
+        if (!m_calendarsGoneSince.contains(uid)) m_calendarsGoneSince.insert(uid, now);
+    QTimer::singleShot(std::chrono::milliseconds(qint64(m_calendarRemovalGrace * 1000) + 1), m_observer.get(),
+                       [this] { calendarsGoneAWhile(); });
 }
 
 void iCalSyncJobs::calendarsGoneAWhile()

@@ -391,6 +391,9 @@ private:
     void observeStore();
     void runWorker();
     // The calendars reported gone, once gone for the grace (main thread).
+    // Calendars the store no longer lists (main thread): their categories go
+    // once they stayed gone for the grace, not before.
+    void noteCalendarsGone(const QStringList& uids);
     void calendarsGoneAWhile();
     // Whether a category (not shared) links a store calendar.
     static bool categoriesLinkTheStore(const CalendarList& categories);

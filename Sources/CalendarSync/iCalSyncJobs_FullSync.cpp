@@ -615,7 +615,8 @@ void iCalSyncJobs::waitToFullSync()
     // lock that comes back each time is not followed for ever.
     constexpr int mostSyncsCutShort = 5;
     const bool cutShort = stepsFailedSince(failuresBefore) && RecordStore::lastFailureWasLock();
-    MainQueue::async([this, cutShort] {
+    // On the main thread, and not once the jobs are gone (a quit).
+    QMetaObject::invokeMethod(m_observer.get(), [this, cutShort] {
         if (!cutShort) {
             m_fullSyncsCutShort = 0;
         } else if (++m_fullSyncsCutShort > mostSyncsCutShort) {
@@ -624,7 +625,7 @@ void iCalSyncJobs::waitToFullSync()
             qInfo() << "Calendar store: another program held the database; the full sync runs again once it lets go";
             fullSyncAgainWhenFree();
         }
-    });
+    }, Qt::QueuedConnection);
 }
 
 void iCalSyncJobs::writeBackToEmptyStore()
@@ -720,8 +721,9 @@ bool iCalSyncJobs::fullSyncCalendars()
             categories.erase(partner);
             storeCalendars.removeAt(s);
         }
-        // Unpaired categories: a vanished calendar takes its category along,
-        // the others get a calendar of their own.
+        // Unpaired categories: a vanished calendar takes its category along
+        // once it stayed gone, the others get a calendar of their own.
+        QStringList vanished;
         for (const CalendarPtr& category : categories) {
             if (!category || category->isShared()) continue;
             if (!category->iCalUID().isEmpty() && !m_storeCameBackEmpty) {
@@ -731,13 +733,13 @@ bool iCalSyncJobs::fullSyncCalendars()
                                          << category->calendarName() << "is kept";
                     continue;
                 }
-                if (!manager->deleteAllTasksBelongCalendar(category->primaryKey())) {
-                    qWarning().noquote() << "Calendar store: the items of category" << category->calendarName()
-                                         << "could not be deleted; the category is kept";
-                    continue;
-                }
-                if (!category->deleteFromDatabase())
-                    qWarning().noquote() << "Calendar store: category" << category->calendarName() << "could not be deleted";
+                // A folder missing when the sync looks (moved aside, a sync
+                // tool filling it again) is no removal yet, as while running:
+                // deleted now, the category took its notes and every item's
+                // tags, links and alarms, and came back without them.
+                qInfo().noquote() << "Calendar store: calendar" << category->iCalUID() << "of category"
+                                  << category->calendarName() << "is gone; the category goes if it stays gone";
+                vanished << category->iCalUID();
                 continue;
             }
             // A store another data folder wrote may hold a calendar of this
@@ -768,6 +770,8 @@ bool iCalSyncJobs::fullSyncCalendars()
             addCategoryForStoreCalendar(*manager, calendar, folders);
         }
         if (m_eventStore) m_eventStore->reset();
+        if (!vanished.isEmpty())
+            QMetaObject::invokeMethod(m_observer.get(), [this, vanished] { noteCalendarsGone(vanished); }, Qt::QueuedConnection);
     }
 
     if (!reloadCategories(*manager)) return false;
@@ -1119,6 +1123,8 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
                                  << "is not listed but its calendar could not be read in full; it is kept";
             continue;
         }
+        // Its calendar's absence decides, once it stayed gone.
+        if (calendarIsAway(*m_iCalStore, *manager, item)) continue;
         gone << item->iCalUID();
     }
     if (!gone.isEmpty() && !manager->deleteAllEventsWithUID(gone, false))
@@ -1242,6 +1248,7 @@ void iCalSyncJobs::fullSyncTasks(const CalCalendarList& calendars, const Unreada
                                      << "is not listed but its calendar could not be read in full; it is kept";
                 continue;
             }
+            if (calendarIsAway(*m_iCalStore, *manager, task)) continue;
             gone << task->iCalUID();
             continue;
         }

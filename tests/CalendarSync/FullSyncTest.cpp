@@ -328,6 +328,19 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
              untilStoreLists(2);
              EXPECT_EQ(filesOf(storeFolder.path()), before);
          }},
+        // One calendar away for a start while the store lists the other:
+        // its category and items (tags and all) wait for it to stay gone.
+        {"its calendar moved aside for a start, and back while running", [&] {
+             const QString away = runningAside.path() + QStringLiteral("/home.calendar");
+             ASSERT_TRUE(QDir().rename(calendarFolder(), away));
+             reopenStore();
+             jobs->backgroundFullSync();
+             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+             EXPECT_TRUE(dataManager().calendarWithPrimaryKey(category->primaryKey()));
+             EXPECT_EQ(rows(QStringLiteral("taskType IN (0, 1) AND parentId = -1")), 3 + 2 * made) << "no item deleted";
+             ASSERT_TRUE(QDir().rename(away, calendarFolder()));
+             untilStoreLists(2);
+         }},
         {"every calendar moved aside while running and left so", [&] {
              jobs->setCalendarRemovalGrace(0.3);
              moveAll(storeFolder.path(), runningAside.path());
@@ -726,8 +739,14 @@ TEST_F(FullSyncTest, CategoriesFollowTheStoreAndKeepUniqueNames)
     made->setColor(QColor(0x10, 0x8E, 0x77));
     ASSERT_TRUE(store->saveCalendar(made));
 
+    jobs->setCalendarRemovalGrace(0.2);
     jobs->backgroundFullSync();
 
+    // Gone when the sync looked, it goes once it stayed gone.
+    EXPECT_TRUE(dataManager().calendarWithICalUID(QStringLiteral("VANISHED-UID")));
+    EXPECT_EQ(rowsWithUID(QStringLiteral("OLD-ITEM")), 1);
+    EXPECT_TRUE(processEventsUntil([&] { return rowsWithUID(QStringLiteral("OLD-ITEM")) == 0; }, 3000));
+    ASSERT_TRUE(jobs->waitForQueuedJobs(10));
     EXPECT_TRUE(dataManager().calendarWithPrimaryKey(shared->primaryKey())->iCalUID().isEmpty());
     EXPECT_EQ(dataManager().calendarWithPrimaryKey(shared->primaryKey())->calendarName(), QStringLiteral("Team"));
     const CalendarPtr mineNow = dataManager().calendarWithPrimaryKey(mine->primaryKey());
