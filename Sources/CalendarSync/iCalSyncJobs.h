@@ -540,6 +540,9 @@ private:
     // The full syncs in a row that another program's lock cut short (main
     // thread), and how often the next one looks for the database to be free.
     int m_fullSyncsCutShort = 0;
+    // The count of changes of how rows hold their times the full sync has
+    // read the events outside the window again for.
+    quint64 m_zoneBasisTakenIn = 0;
     std::chrono::milliseconds m_fullSyncRetryPoll{1000};
     QSet<qint64> m_splitsNotDone;  // the roots of both parts of a split still owed
     mutable std::mutex m_keptFilesMutex;

@@ -1069,36 +1069,75 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
 
     // Pairs: the store side wins.
     std::optional<ChunkedUnit> unit(std::in_place);
-    for (qsizetype i = 0; i < local.size(); ++i) {
-        const TaskPtr& item = local[i];
-        if (!item || item->isSheduledTask() || item->iCalUID().isEmpty()) continue;
-        const auto found = systemIndex.constFind(item->iCalUID());
-        if (found == systemIndex.constEnd() || systemSettled[size_t(*found)]) continue;
-        const CalEventPtr& storeEvent = system[*found];
-        // Settled either way: an unreadable file keeps the local event as it
-        // is and imports nothing for the uid.
-        localSettled[size_t(i)] = true;
-        systemSettled[size_t(*found)] = true;
+    const auto takeStoreSide = [&](const TaskPtr& item, const CalEventPtr& storeEvent) {
         // A change the store still owes is not overwritten by its older copy.
-        if (m_writesNotPushed.contains(item->primaryKey()) || m_splitsNotDone.contains(item->primaryKey())) continue;
+        if (m_writesNotPushed.contains(item->primaryKey()) || m_splitsNotDone.contains(item->primaryKey())) return;
         const StoreSeries series = readStoreSeries(storeEvent, manager->calendarWithPrimaryKey(item->calendarId()));
         if (series.parts.isEmpty()) {
             qWarning().noquote() << "Calendar store: the file of event" << item->iCalUID()
                                  << "gave nothing; the local event is kept as it is";
-            continue;
+            return;
         }
         // A file with a series whose own occurrences cannot be found would
         // put one of its changes in the series' place.
         if (series.start && series.parts.first()->isDetached()) {
             qWarning().noquote() << "Calendar store: the series of event" << item->iCalUID()
                                  << "reads as its changes alone; the local event is kept as it is";
-            continue;
+            return;
         }
         bool categoryChanged = false;
         applyStoreSeries(*manager, series, item, false, &categoryChanged);
         if (categoryChanged && !manager->resetZVWIdWhenCalChanged(item, false))
             qWarning().noquote() << "Calendar store: the web ids of event" << item->iCalUID() << "could not be reset";
         unit->step();
+    };
+    for (qsizetype i = 0; i < local.size(); ++i) {
+        const TaskPtr& item = local[i];
+        if (!item || item->isSheduledTask() || item->iCalUID().isEmpty()) continue;
+        const auto found = systemIndex.constFind(item->iCalUID());
+        if (found == systemIndex.constEnd() || systemSettled[size_t(*found)]) continue;
+        // Settled either way: an unreadable file keeps the local event as it
+        // is and imports nothing for the uid.
+        localSettled[size_t(i)] = true;
+        systemSettled[size_t(*found)] = true;
+        takeStoreSide(item, system[*found]);
+    }
+    // Once the way rows hold their times changed (a start under another zone
+    // without zone support, the support turned), the linked events outside
+    // the window are read again too: their rows still hold the former way's
+    // times, so they showed at another instant (a New York 12:00 at 12:00 in
+    // Berlin) while the window's showed right.
+    const quint64 zoneBasis = manager->zoneBasisChanges();
+    if (zoneBasis != m_zoneBasisTakenIn) {
+        CalError error;
+        const CalCalendarList all = m_iCalStore->calendars(&error);
+        bool whole = error.ok();
+        qsizetype readAgain = 0;
+        for (qsizetype i = 0; whole && i < local.size(); ++i) {
+            const TaskPtr& item = local[i];
+            if (localSettled[size_t(i)] || !item || item->isSheduledTask() || item->iCalUID().isEmpty()) continue;
+            if (systemIndex.contains(item->iCalUID())) continue;
+            // Its first occurrence, within a day of where the former way's
+            // clock put it.
+            const Date near = item->startTime();
+            if (!near) continue;
+            CalPredicate predicate = CalCalendarStore::eventPredicateWithStartDate(
+                near.dateByAddingTimeInterval(-2 * secondsPerDay), near.dateByAddingTimeInterval(2 * secondsPerDay),
+                item->iCalUID(), all);
+            predicate.firstOfEachFile = true;
+            const CalEventList found = m_iCalStore->eventsWithPredicate(predicate, &error);
+            if (!error.ok()) {
+                whole = error.code == CalError::Code::CannotRead;
+                error = CalError();
+                continue;
+            }
+            if (found.isEmpty() || !found.first()) continue;
+            localSettled[size_t(i)] = true;
+            takeStoreSide(item, found.first());
+            ++readAgain;
+        }
+        if (whole) m_zoneBasisTakenIn = zoneBasis;
+        qInfo().noquote() << "Calendar store:" << readAgain << "events outside the sync window read again for the new way of holding times";
     }
 
     // Linked events gone from the store, within the window both in days and

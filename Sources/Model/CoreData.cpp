@@ -739,6 +739,7 @@ bool CoreData::followSystemZoneWithoutZoneSupport()
     if (system == 0 || setting->currentTZ() == system) return false;
     setting->setCurrentTZ(system);
     if (!setting->dehydrate()) qWarning() << "The new time zone could not be saved in the settings";
+    ++m_zoneBasisChanges;
     return true;
 }
 
@@ -752,6 +753,7 @@ bool CoreData::followSystemZoneWithoutZoneSupport()
 // them, the rows hold what the new setting holds.
 void CoreData::followZoneSupportChange()
 {
+    ++m_zoneBasisChanges;
     if (!m_icalSync || !bSynciCalEnable()) return;
     m_icalSync->backgroundFullSync();
 }

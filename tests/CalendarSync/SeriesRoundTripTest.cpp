@@ -436,6 +436,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // under its own zone (without zone support: a zone change).
         const char* readBefore = nullptr;
         qsizetype keptBeforeTheCut = 3;  // from the fourth: what the old part shows
+        bool startedPastTheWindow = false;  // that start's sync window ends before the file's events
     } cases[] = {
         {"utc-series-changed.ics", {0, 1}, {2, 0}}, {"until-last-start.ics", {0, 1}, {1, 0}},
         {"until-last-start-moved-change.ics", {0, 1}, {-1, 0}}, {"until-last-start-new-york.ics", {0, 1}, {1, 0}},
@@ -484,6 +485,10 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"weekly-new-york-autumn.ics", {0, 0}, {0, 0}, Retitled, true, false, "America/New_York", false, 0, "Europe/Paris"},
         {"tokyo-weekly-counted.ics", {0, 0}, {0, 0}, Retitled, true, false, "UTC", false, 0, "Europe/Paris"},
         {"counted-weekly.ics", {1, 0}, {0, 1}, WholeSeries, true, false, "America/New_York", false, 0, "Europe/Paris"},
+        // Read in New York (held in its clock), then started in Paris when
+        // the series lies before the sync window: still at its instants.
+        {"weekly-new-york-autumn.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false, 0, "America/New_York", 3, true},
+        {"utc-weekly-across-change.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false, 0, "America/New_York", 3, true},
         // The part a split left before it: its one occurrence moved, so the
         // series holds only that change.
         {"only-first-moved-weekly.ics", {0, 0}, {0, 0}, Retitled, true, false, "America/New_York", false, 0, "Europe/Paris"},
@@ -554,9 +559,11 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
             machine.reset();
             machine = std::make_unique<ScopedTimeZone>(c.machine);
             dataManager().setAppRootTZ(dataManager().getDefaultTimezone());
+            if (c.startedPastTheWindow) Clock::setFixed(local(2029, 1, 10, 12));
             dataManager().followSystemZoneWithoutZoneSupport();
             EXPECT_EQ(setting->currentTZ(), dataManager().getDefaultTimezone());
             sync->backgroundFullSync();
+            Clock::setFixed(local(2027, 1, 10, 12));
         }
         QFile fixture(fixtures + QLatin1String(c.fixture));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
