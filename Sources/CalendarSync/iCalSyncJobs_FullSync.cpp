@@ -1117,8 +1117,8 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             const TaskPtr& item = local[i];
             if (localSettled[size_t(i)] || !item || item->isSheduledTask() || item->iCalUID().isEmpty()) continue;
             if (systemIndex.contains(item->iCalUID())) continue;
-            // Its first occurrence, within a day of where the former way's
-            // clock put it.
+            // Its first occurrence, within two days of where the former
+            // way's clock put it.
             const Date near = item->startTime();
             if (!near) continue;
             CalPredicate predicate = CalCalendarStore::eventPredicateWithStartDate(
@@ -1137,7 +1137,8 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             ++readAgain;
         }
         if (whole) m_zoneBasisTakenIn = zoneBasis;
-        qInfo().noquote() << "Calendar store:" << readAgain << "events outside the sync window read again for the new way of holding times";
+        qInfo().noquote() << "Calendar store: events outside the sync window read again for the new way of holding times:"
+                          << readAgain;
     }
 
     // Linked events gone from the store, within the window both in days and
