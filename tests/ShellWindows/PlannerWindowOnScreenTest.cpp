@@ -261,6 +261,10 @@ TEST_F(PlannerWindowOnScreen, ThePickersListIsAChildWindowAboveOrBelowTheFieldAn
     EXPECT_EQ(QGuiApplication::focusWindow(), window()->windowHandle());
     EXPECT_TRUE(editor->hasFocus());
     picker->closeListDataView();
+    // Gone from the screen before it opens again: a map asked for while the
+    // server still unmaps it may never be exposed on a loaded machine.
+    const QWindow* typedList = picker->popover()->popoverWindow()->windowHandle();
+    ASSERT_TRUE(waitUntil([&] { return !typedList || !typedList->isExposed(); }));
 
     // Into the list with the down arrow: its window takes the keyboard, and
     // keeps it while the list moves from above the field to below it.
