@@ -1107,8 +1107,11 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     // the window are read again too: their rows still hold the former way's
     // times, so they showed at another instant (a New York 12:00 at 12:00 in
     // Berlin) while the window's showed right.
+    // Each such change is recorded too, so that one a quit came before is
+    // read by a later start's sync.
     const quint64 zoneBasis = manager->zoneBasisChanges();
-    if (zoneBasis != m_zoneBasisTakenIn) {
+    const QStringList zoneRereads = iCalSync::zoneRereadsOwed();
+    if (zoneBasis != m_zoneBasisTakenIn || !zoneRereads.isEmpty()) {
         CalError error;
         const CalCalendarList all = m_iCalStore->calendars(&error);
         bool whole = error.ok();
@@ -1136,7 +1139,10 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             takeStoreSide(item, found.first());
             ++readAgain;
         }
-        if (whole) m_zoneBasisTakenIn = zoneBasis;
+        if (whole) {
+            m_zoneBasisTakenIn = zoneBasis;
+            (void)iCalSync::clearZoneRereads(zoneRereads);
+        }
         qInfo().noquote() << "Calendar store: events outside the sync window read again for the new way of holding times:"
                           << readAgain;
     }

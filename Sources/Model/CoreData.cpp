@@ -737,10 +737,20 @@ bool CoreData::followSystemZoneWithoutZoneSupport()
     if (getTimeZoneName(setting->currentTZ()) == QString::fromUtf8(GregorianCalendar::systemZone().id())) return false;
     const qint64 system = appRootTZ();
     if (system == 0 || setting->currentTZ() == system) return false;
+    // Owed before the zone is saved: a stop between the two only reads the
+    // events once more than needed.
+    noteZoneBasisChange();
     setting->setCurrentTZ(system);
     if (!setting->dehydrate()) qWarning() << "The new time zone could not be saved in the settings";
-    ++m_zoneBasisChanges;
     return true;
+}
+
+void CoreData::noteZoneBasisChange()
+{
+    ++m_zoneBasisChanges;
+    // Not recorded (the database held by another program), this run's
+    // full sync still reads them; a quit before it does not.
+    (void)iCalSync::recordZoneRereadOwed();
 }
 
 // How an item read from the store holds its times depends on zone support:
@@ -753,7 +763,7 @@ bool CoreData::followSystemZoneWithoutZoneSupport()
 // them, the rows hold what the new setting holds.
 void CoreData::followZoneSupportChange()
 {
-    ++m_zoneBasisChanges;
+    noteZoneBasisChange();
     if (!m_icalSync || !bSynciCalEnable()) return;
     m_icalSync->backgroundFullSync();
 }

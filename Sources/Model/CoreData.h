@@ -175,10 +175,12 @@ public:
     // the machine's without it: the store's items are read again as a start
     // reads them under the new setting.
     void followZoneSupportChange();
-    // How many times the way rows hold their times changed (the display zone
-    // followed the machine's without zone support, or the support turned):
-    // the store's full sync reads its events outside the window too once
-    // after each, as their rows still hold the former way's times.
+    // How many times the way rows hold their times changed in this run (the
+    // display zone followed the machine's without zone support, or the
+    // support turned): the store's full sync reads its events outside the
+    // window too once after each, as their rows still hold the former way's
+    // times. Each change is also recorded in the database for later starts
+    // (iCalSync::recordZoneRereadOwed).
     quint64 zoneBasisChanges() const { return m_zoneBasisChanges.load(); }
     // Now as the day grid shows it: the clock read in the chosen zone when
     // the time-zone support is on, else the system's. New items take their
@@ -1044,6 +1046,7 @@ private:
     mutable QMutex m_defaultZoneMutex;
     mutable std::atomic<bool> m_appRootTZAhead{false};
     std::atomic<quint64> m_zoneBasisChanges{0};
+    void noteZoneBasisChange();
     void findDefaultTimezoneAhead();
     qint64 takeDefaultTimezone() const;
     void readZoneTable();

@@ -7,6 +7,7 @@
 #include "Task.h"
 
 #include <QDebug>
+#include <QUuid>
 
 std::atomic<bool> iCalSyncBusy{false};
 
@@ -145,6 +146,41 @@ bool iCalSync::clearStoreRemoval(StoreRemoval kind, const QString& uid)
     QueryStatement clear("DELETE FROM StoreRemovals WHERE kind = ? AND uid = ?");
     clear.bind(1, qint64(kind)).bind(2, withoutPendingMark(uid));
     return clear.isValid() && clear.execute("Calendar store: a done removal could not be unrecorded");
+}
+
+// Beside the owed removals, under a kind no removal takes (their readers
+// ask for kinds 0 to 2 only), so older databases need nothing new.
+static constexpr qint64 zoneRereadKind = 3;
+
+bool iCalSync::recordZoneRereadOwed()
+{
+    RecordGuard guard;
+    QueryStatement record("INSERT OR IGNORE INTO StoreRemovals (kind, uid) VALUES (?, ?)");
+    record.bind(1, zoneRereadKind).bind(2, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return record.isValid() && record.execute("Calendar store: the owed read of events for the new zone could not be recorded");
+}
+
+QStringList iCalSync::zoneRereadsOwed()
+{
+    QStringList marks;
+    RecordGuard guard;
+    QueryStatement query("SELECT uid FROM StoreRemovals WHERE kind = ?");
+    query.bind(1, zoneRereadKind);
+    while (query.nextRow()) marks << RecordStore::columnText(query.get(), 0);
+    if (query.failed()) marks.clear();
+    return marks;
+}
+
+bool iCalSync::clearZoneRereads(const QStringList& marks)
+{
+    RecordGuard guard;
+    for (const QString& mark : marks) {
+        QueryStatement clear("DELETE FROM StoreRemovals WHERE kind = ? AND uid = ?");
+        clear.bind(1, zoneRereadKind).bind(2, mark);
+        if (!clear.isValid() || !clear.execute("Calendar store: the done read of events for the new zone could not be unrecorded"))
+            return false;
+    }
+    return true;
 }
 
 bool iCalSync::recordStoreSplit(const StoreSplit& split)

@@ -164,6 +164,16 @@ public:
     // Ends the record of that kind's removal of the uid.
     static bool clearStoreRemoval(StoreRemoval kind, const QString& uid);
 
+    // The way rows hold their times changed (the display zone followed the
+    // machine's without zone support, or the support turned): the linked
+    // events outside the sync window are owed a read again. Kept in the
+    // database until a full sync has read them, so that a quit before it
+    // does not leave them on the former way's clock at every later start.
+    // Each change is a mark of its own; the sync clears the marks it saw.
+    [[nodiscard]] static bool recordZoneRereadOwed();
+    static QStringList zoneRereadsOwed();
+    static bool clearZoneRereads(const QStringList& marks);
+
     // A series cut at an occurrence goes on as a new root whose store copy
     // is split off the old file there. Recorded in the unit of the edit,
     // with the uid the rest is to take, so that a stop before the split

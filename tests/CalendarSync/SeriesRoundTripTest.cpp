@@ -562,7 +562,10 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
             if (c.startedPastTheWindow) Clock::setFixed(local(2029, 1, 10, 12));
             dataManager().followSystemZoneWithoutZoneSupport();
             EXPECT_EQ(setting->currentTZ(), dataManager().getDefaultTimezone());
+            // Owed in the database, so a quit before the sync leaves it to the next start's.
+            EXPECT_FALSE(iCalSync::zoneRereadsOwed().isEmpty());
             sync->backgroundFullSync();
+            EXPECT_TRUE(iCalSync::zoneRereadsOwed().isEmpty());
             Clock::setFixed(local(2027, 1, 10, 12));
         }
         QFile fixture(fixtures + QLatin1String(c.fixture));
