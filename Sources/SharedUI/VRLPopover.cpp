@@ -93,9 +93,13 @@ void VRLPopover::closePopover()
 {
     if (!isVisible()) return;
     VRLPopoverWindow* window = m_popoverWindow.get();
+    // Out of sight before it leaves its parent: a visible child taken from
+    // its parent is shown again as a window of its own, and that map, undone
+    // at once, could still be under way at the server when the list opened
+    // again, which then never showed.
     auto takeAway = [window] {
-        if (Window* parent = window->parentWindow()) parent->removeChildWindow(window);
         window->orderOut();
+        if (Window* parent = window->parentWindow()) parent->removeChildWindow(window);
     };
     if (!m_animates) {
         takeAway();

@@ -403,10 +403,21 @@ TEST_F(VRLPopoverControllerTest, ShowsAsAChildWindowWithItsAttachmentPointOnTheP
 
 TEST_F(VRLPopoverControllerTest, ClosingLeavesItOrderedOutAtFullAlphaReadyToShowAgain)
 {
+    struct ShowCount : QObject {
+        int shows = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show) ++shows;
+            return false;
+        }
+    } shown;
+    popover->popoverWindow()->installEventFilter(&shown);
     for (bool animates : {true, false}) {
         popover->setAnimates(animates);
         popover->displayPopoverInWindow(parent.get(), QPointF(200, 150));
+        shown.shows = 0;
         popover->closePopover();
+        EXPECT_EQ(shown.shows, 0) << "never shown again on its way out";
         EXPECT_FALSE(popover->isVisible()) << animates;
         EXPECT_EQ(popover->popoverWindow()->alphaValue(), 1.0) << animates;
         EXPECT_EQ(popover->popoverWindow()->parentWindow(), nullptr) << animates;
