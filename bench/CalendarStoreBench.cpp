@@ -275,7 +275,9 @@ void BM_HeldMemoryOfFiftyThousandItems(benchmark::State& state)
     const QString root = heldStoreFolder().path();
     malloc_trim(0);
     const double without = statusMiB("VmRSS");
-    const double heapWithout = double(mallinfo2().uordblks) / (1 << 20);
+    // The heap in use, with its blocks of their own (a calendar's list of files).
+    const auto heapInUse = [] { return double(mallinfo2().uordblks + mallinfo2().hblkhd) / (1 << 20); };
+    const double heapWithout = heapInUse();
     std::shared_ptr<CalCalendarStore> store;
     qint64 found = 0;
     for (auto _ : state) {
@@ -301,7 +303,7 @@ void BM_HeldMemoryOfFiftyThousandItems(benchmark::State& state)
     state.counters["rss_without_MiB"] = without;
     state.counters["rss_with_MiB"] = statusMiB("VmRSS");
     state.counters["peak_MiB"] = statusMiB("VmHWM");
-    state.counters["heap_held_MiB"] = double(mallinfo2().uordblks) / (1 << 20) - heapWithout;
+    state.counters["heap_held_MiB"] = heapInUse() - heapWithout;
 }
 BENCHMARK(BM_HeldMemoryOfFiftyThousandItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -323,7 +323,7 @@ void CalCalendarStore::keepVersionNotTakenInLocked(const FileEntry& file)
 {
     // The oldest such version stays: the organizer took in none since.
     if (!file.usable() || file.uid.isEmpty() || m_eventsNotTakenIn.contains(file.uid)) return;
-    m_eventsNotTakenIn.insert(file.uid, {file.events, file.digests});
+    m_eventsNotTakenIn.insert(file.uid, {file.events, file.held.digests()});
 }
 
 void CalCalendarStore::eventsTakenIn(const QStringList& uids)
@@ -546,7 +546,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     const auto notTakenIn = m_eventsNotTakenIn.constFind(uid);
     const bool olderVersion = notTakenIn != m_eventsNotTakenIn.cend();
     const std::shared_ptr<const ICalEventFileData> lastRead = olderVersion ? notTakenIn->events : location->file->events;
-    const QList<EventDigest> lastDigests = olderVersion ? notTakenIn->digests : location->file->digests;
+    const QList<EventDigest> lastDigests = olderVersion ? notTakenIn->digests : location->file->held.digests();
     if (takeInOutsideChangeLocked(source, false, *location->file, currentBytes) || olderVersion) {
         QString problem;
         const auto now = ICalendarFile::readEvents(currentBytes, &problem, uidWhenNoneOf(path));
@@ -844,6 +844,13 @@ void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files
             joining[file.calendar].append(std::move(file.entry));
     }
     QHash<QString, Index::UidFiles>& counts = m_index->filesOfUid[0];
+    // The uids' entries as the lists are before any joins.
+    QStringList joiningUids;
+    for (const QList<FileEntry>& entries : std::as_const(joining))
+        for (const FileEntry& entry : entries) {
+            m_index->entryOf(entry.uid, false);
+            joiningUids << entry.uid;
+        }
     bool shared = false;
     for (auto it = joining.begin(); it != joining.end(); ++it) {
         QList<FileEntry>& list = it.key()->events;
@@ -862,7 +869,8 @@ void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files
         std::inplace_merge(list.begin(), list.begin() + before, list.end(), byPath);
     }
     // A uid that another file holds too: which one counts is settled anew.
-    if (shared) resolveDuplicatesLocked(m_index.get());
+    if (shared) return resolveDuplicatesLocked(m_index.get());
+    for (const QString& uid : std::as_const(joiningUids)) m_index->settle(uid, false);
 }
 
 bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError* error)
@@ -995,7 +1003,7 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         if (!document)
             return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + oldPath));
         const std::optional<ICalTaskData> lastRead =
-            location->file->task ? std::optional(location->file->task->data(uid)) : std::nullopt;
+            location->file->held.task(uid);
         if (takeInOutsideChangeLocked(source, true, *location->file, currentBytes)) {
             QString problem;
             const auto now = ICalendarFile::readTask(currentBytes, &problem);

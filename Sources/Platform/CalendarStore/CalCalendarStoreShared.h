@@ -70,7 +70,9 @@ public:
     }
     // The text: the stem's own when they are the same (the store names its
     // files after their uids), so that the two keep one copy.
-    QString sharedWithStem(const QString& text) const { return m_ics && text == m_stem ? m_stem : text; }
+    QString sharedWithStem(const QString& text) const { return isNamedAfter(text) ? m_stem : text; }
+    // Whether the name is the text followed by ".ics".
+    bool isNamedAfter(const QString& text) const { return m_ics && text == m_stem; }
     bool operator==(const CalStorePath& other) const
     {
         return m_ics == other.m_ics && m_stem == other.m_stem && m_folder == other.m_folder;
@@ -145,41 +147,96 @@ struct CalCalendarStore::EventDigest {
     size_t timeZone = 0;
 };
 
-// A task file's fields as the index keeps them: its texts in one UTF-8
-// block. Tens of thousands of task files held each of their texts in UTF-16,
-// in a block of its own, beside a copy of their uid.
-class HeldTask {
+// What the index keeps of a file beside its parsed VEVENTs, in one block:
+// a task file's fields (its texts in UTF-8), or the span and the digests of
+// an event file kept without its VEVENTs. Tens of thousands of files each
+// held a task record or a list of digests in blocks of their own, with
+// their pointers and dates in every file's entry.
+class HeldFields {
 public:
-    explicit HeldTask(const ICalTaskData& task)
-        : m_due(task.due), m_completedDate(task.completedDate), m_completed(task.completed)
+    HeldFields() = default;
+    static HeldFields ofTask(const ICalTaskData& task)
     {
         const QByteArray title = task.title.toUtf8();
         const QByteArray notes = task.notes.toUtf8();
-        m_titleSize = title.size();
-        m_notesSize = notes.size();
-        m_texts = title + notes + task.url.toUtf8();
+        const QByteArray url = task.url.toUtf8();
+        const TaskHead head{task.due, task.completedDate, qint32(title.size()), qint32(notes.size()), task.completed};
+        HeldFields held;
+        held.m_block.reserve(1 + qsizetype(sizeof head) + title.size() + notes.size() + url.size());
+        held.m_block.append(char(Kind::Task)).append(bytesOf(head)).append(title).append(notes).append(url);
+        return held;
     }
-    ICalTaskData data(const QString& uid) const
+    static HeldFields ofSpan(Date from, Date to, const QList<CalCalendarStore::EventDigest>& digests)
     {
+        const SpanHead head{from, to};
+        HeldFields held;
+        held.m_block.reserve(1 + qsizetype(sizeof head) + digests.size() * qsizetype(sizeof(CalCalendarStore::EventDigest)));
+        held.m_block.append(char(Kind::Span)).append(bytesOf(head));
+        for (const CalCalendarStore::EventDigest& digest : digests) held.m_block.append(bytesOf(digest));
+        return held;
+    }
+    // A task file's fields; none for any other file.
+    std::optional<ICalTaskData> task(const QString& uid) const
+    {
+        if (kind() != Kind::Task) return std::nullopt;
+        const TaskHead head = read<TaskHead>(1);
+        const QByteArrayView texts = QByteArrayView(m_block).sliced(1 + qsizetype(sizeof head));
         ICalTaskData task;
         task.uid = uid;
-        const QByteArrayView texts(m_texts);
-        task.title = QString::fromUtf8(texts.first(m_titleSize));
-        task.notes = QString::fromUtf8(texts.sliced(m_titleSize, m_notesSize));
-        task.url = QString::fromUtf8(texts.sliced(m_titleSize + m_notesSize));
-        task.due = m_due;
-        task.completed = m_completed;
-        task.completedDate = m_completedDate;
+        task.title = QString::fromUtf8(texts.first(head.titleSize));
+        task.notes = QString::fromUtf8(texts.sliced(head.titleSize, head.notesSize));
+        task.url = QString::fromUtf8(texts.sliced(head.titleSize + head.notesSize));
+        task.due = head.due;
+        task.completed = head.completed;
+        task.completedDate = head.completedDate;
         return task;
+    }
+    // The span of an event file kept without its VEVENTs: every occurrence
+    // lies within [from, to]; null dates for any other file.
+    Date from() const { return kind() == Kind::Span ? read<SpanHead>(1).from : Date(); }
+    Date to() const { return kind() == Kind::Span ? read<SpanHead>(1).to : Date(); }
+    // Its digests, the master first if any.
+    QList<CalCalendarStore::EventDigest> digests() const
+    {
+        QList<CalCalendarStore::EventDigest> digests;
+        if (kind() != Kind::Span) return digests;
+        constexpr qsizetype size = sizeof(CalCalendarStore::EventDigest);
+        for (qsizetype at = 1 + qsizetype(sizeof(SpanHead)); at + size <= m_block.size(); at += size)
+            digests << read<CalCalendarStore::EventDigest>(at);
+        return digests;
     }
 
 private:
-    QByteArray m_texts;  // the title, the notes and the url, one after the other
-    qsizetype m_titleSize = 0;
-    qsizetype m_notesSize = 0;
-    Date m_due;
-    Date m_completedDate;
-    bool m_completed = false;
+    enum class Kind : char { None, Task, Span };
+    struct TaskHead {
+        Date due;
+        Date completedDate;
+        qint32 titleSize;
+        qint32 notesSize;
+        bool completed;
+    };
+    struct SpanHead {
+        Date from;
+        Date to;
+    };
+    template <class T>
+    static QByteArrayView bytesOf(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return QByteArrayView(reinterpret_cast<const char*>(&value), qsizetype(sizeof value));
+    }
+    // Read by a copy: the block keeps no alignment.
+    template <class T>
+    T read(qsizetype at) const
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T value;
+        std::memcpy(&value, m_block.constData() + at, sizeof value);
+        return value;
+    }
+    Kind kind() const { return m_block.isEmpty() ? Kind::None : Kind(m_block.front()); }
+
+    QByteArray m_block;  // its kind, a head of fixed size, then the texts or the digests
 };
 
 struct CalCalendarStore::FileEntry {
@@ -190,14 +247,11 @@ struct CalCalendarStore::FileEntry {
     quint64 fingerprint = 0;
     // The VEVENTs as read. An event file that does not repeat and whose
     // times all lie far from now (most of a large store: the past) keeps
-    // only the span of its occurrences and its digests; a query that needs
-    // it reads and parses the file again (eventsOfLocked), so the index of
-    // tens of thousands of files stays small.
+    // only the span of its occurrences and its digests (`held`); a query
+    // that needs it reads and parses the file again (eventsOfLocked), so the
+    // index of tens of thousands of files stays small.
     std::shared_ptr<const ICalEventFileData> events;
-    Date from;  // without `events`: every occurrence lies within [from, to]
-    Date to;
-    QList<EventDigest> digests;  // without `events`: the master first, if any
-    std::shared_ptr<const HeldTask> task;
+    HeldFields held;  // a task file's fields, or that span and those digests
     QString problem;   // set on a file that cannot be used
     // Read whole, but holding nothing the organizer can hold (no event with
     // a start, a task among events, a uid of control characters): left
@@ -235,13 +289,32 @@ struct CalCalendarStore::Index {
     // Of each uid held by a readable file (events, tasks): the file that
     // counts, so that finding a uid does not walk every file of the store,
     // and how many readable files hold it (a write that leaves its uids with
-    // one file each cannot change which file counts). One map, not two: with
-    // tens of thousands of files each map held MBs.
+    // one file each cannot change which file counts).
     struct UidFiles {
         CalStorePath counting;
         int files = 0;
     };
+    // The map holds only the uids that are not held by one file named
+    // after them alone (the store names its files so, and most programs
+    // do): those are found by that name, a binary search in each calendar's
+    // files. An entry for every file held MBs in a store of tens of
+    // thousands of files.
     QHash<QString, UidFiles> filesOfUid[2];
+
+    // The file that counts for the uid and how many readable files hold it.
+    UidFiles filesOf(const QString& uid, bool tasks) const;
+    // The uid's entry in the map, made from the file named after it when the
+    // map had none: taken before the files change, then kept by the changer.
+    UidFiles& entryOf(const QString& uid, bool tasks);
+    // Leaves the uid out of the map again when one file named after it
+    // holds it alone.
+    void settle(const QString& uid, bool tasks);
+    // Makes the map anew from every readable file: marks the second files
+    // of a uid as duplicates and returns one of each for the log.
+    QList<const FileEntry*> recount();
+
+private:
+    const FileEntry* fileNamedAfter(const QString& uid, bool tasks) const;
 };
 
 struct CalCalendarStore::EventLocation {
@@ -374,8 +447,7 @@ inline void holdEvents(CalCalendarStore::FileEntry* file, ICalEventFileData&& re
     if (read.master && read.master->uid == read.uid) read.master->uid = read.uid;
     for (ICalEventData& changed : read.overrides)
         if (changed.uid == read.uid) changed.uid = read.uid;
-    file->digests.clear();
-    file->from = file->to = Date();
+    file->held = HeldFields();
     auto whole = [&] { file->events = std::make_shared<const ICalEventFileData>(std::move(read)); };
     if (read.master && (read.master->rule || !read.master->ruleTexts.isEmpty() || !read.master->recurrenceDates.isEmpty()))
         return whole();
@@ -398,9 +470,7 @@ inline void holdEvents(CalCalendarStore::FileEntry* file, ICalEventFileData&& re
     if (!from || (to >= now.dateByAddingTimeInterval(-keptParsedSeconds) && from <= now.dateByAddingTimeInterval(keptParsedSeconds)))
         return whole();
     file->events.reset();
-    file->from = from;
-    file->to = to;
-    file->digests = std::move(digests);
+    file->held = HeldFields::ofSpan(from, to, digests);
 }
 
 // The thread the stores read and parse their changed files on, so a large
@@ -515,7 +585,7 @@ auto locateIn(IndexType& index, const QString& uid, bool tasks)
     using Calendar = std::remove_reference_t<decltype(index.calendars.first())>;
     using File = std::remove_reference_t<decltype(index.calendars.first().events.first())>;
     std::pair<Calendar*, File*> found{nullptr, nullptr};
-    const QString path = index.filesOfUid[tasks ? 1 : 0].value(uid).counting.toString();
+    const QString path = index.filesOf(uid, tasks).counting.toString();
     if (path.isEmpty()) return found;
     for (Calendar& calendar : index.calendars) {
         if (path.size() <= calendar.folder.size() || !path.startsWith(calendar.folder)

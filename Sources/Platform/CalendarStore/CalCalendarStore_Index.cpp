@@ -356,7 +356,7 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
     if (tasks) {
         if (auto task = ICalendarFile::readTask(bytes, &problem)) {
             file.uid = file.path.sharedWithStem(task->uid);
-            file.task = std::make_shared<const HeldTask>(*task);
+            file.held = HeldFields::ofTask(*task);
         } else {
             file.problem = problem;
             file.leftOut = true;
@@ -413,22 +413,70 @@ CalCalendarStore::eventsOfLocked(const std::vector<const FileEntry*>& files) con
 
 void CalCalendarStore::resolveDuplicatesLocked(Index* index) const
 {
-    for (QHash<QString, Index::UidFiles>& files : index->filesOfUid) files.clear();
-    for (CalendarEntry& calendar : index->calendars) {
-        for (const bool isTasks : {false, true}) {
+    for (const FileEntry* second : index->recount())
+        logOnceLocked(second->path, QStringLiteral("another file holds the uid %1; the first one counts").arg(second->uid));
+}
+
+QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount()
+{
+    QList<const FileEntry*> seconds;
+    for (const bool isTasks : {false, true}) {
+        QHash<QString, UidFiles> all;
+        for (CalendarEntry& calendar : calendars) {
             for (FileEntry& file : isTasks ? calendar.tasks : calendar.events) {
                 file.duplicate = false;
                 if (!file.problem.isEmpty()) continue;
-                Index::UidFiles& ofUid = index->filesOfUid[isTasks ? 1 : 0][file.uid];
+                UidFiles& ofUid = all[file.uid];
                 if (++ofUid.files > 1) {
                     file.duplicate = true;
-                    logOnceLocked(file.path, QStringLiteral("another file holds the uid %1; the first one counts").arg(file.uid));
+                    seconds << &file;
                     continue;
                 }
                 ofUid.counting = file.path;
             }
         }
+        QHash<QString, UidFiles>& kept = filesOfUid[isTasks ? 1 : 0];
+        kept.clear();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            if (it->files > 1 || !it->counting.isNamedAfter(it.key())) kept.insert(it.key(), *it);
     }
+    return seconds;
+}
+
+const CalCalendarStore::FileEntry* CalCalendarStore::Index::fileNamedAfter(const QString& uid, bool tasks) const
+{
+    if (uid.isEmpty() || uid.contains(QLatin1Char('/'))) return nullptr;
+    const QString tail = QLatin1Char('/') + (tasks ? tasksFolder : eventsFolder) + QLatin1Char('/') + uid + QStringLiteral(".ics");
+    for (const CalendarEntry& calendar : calendars) {
+        const QString path = calendar.folder + tail;
+        const QList<FileEntry>& files = tasks ? calendar.tasks : calendar.events;
+        const auto at = std::lower_bound(files.begin(), files.end(), path,
+                                         [](const FileEntry& f, const QString& p) { return f.path < p; });
+        if (at != files.end() && at->path == path && at->problem.isEmpty() && at->uid == uid) return &*at;
+    }
+    return nullptr;
+}
+
+CalCalendarStore::Index::UidFiles CalCalendarStore::Index::filesOf(const QString& uid, bool tasks) const
+{
+    const QHash<QString, UidFiles>& map = filesOfUid[tasks ? 1 : 0];
+    if (const auto it = map.constFind(uid); it != map.cend()) return *it;
+    const FileEntry* named = fileNamedAfter(uid, tasks);
+    return named ? UidFiles{named->path, 1} : UidFiles{};
+}
+
+CalCalendarStore::Index::UidFiles& CalCalendarStore::Index::entryOf(const QString& uid, bool tasks)
+{
+    QHash<QString, UidFiles>& map = filesOfUid[tasks ? 1 : 0];
+    if (const auto it = map.find(uid); it != map.end()) return *it;
+    return map[uid] = filesOf(uid, tasks);
+}
+
+void CalCalendarStore::Index::settle(const QString& uid, bool tasks)
+{
+    QHash<QString, UidFiles>& map = filesOfUid[tasks ? 1 : 0];
+    const auto it = map.find(uid);
+    if (it != map.end() && it->files == 1 && it->counting.isNamedAfter(uid)) map.erase(it);
 }
 
 CalCalendarStore::CalendarEntry* CalCalendarStore::calendarEntryLocked(const QString& uid) const
@@ -546,11 +594,7 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
     const auto at = std::lower_bound(files.begin(), files.end(), path,
                                      [](const FileEntry& f, const QString& p) { return f.path < p; });
     const bool known = at != files.end() && at->path == path;
-    QString before;
-    if (known && at->problem.isEmpty()) {
-        before = at->uid;
-        if (--counts[before].files <= 0) counts.remove(before);
-    }
+    const QString before = known && at->problem.isEmpty() ? at->uid : QString();
     const QFileInfo info(path);
     const auto entryNow = [&] {
         // Another program may have replaced the file since: then it is read.
@@ -560,21 +604,28 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
         written->modified = modificationOf(info);
         return std::move(*written);
     };
+    std::optional<FileEntry> next;
+    if (info.exists() || info.isSymLink()) next = entryNow();
+    const QString after = next && next->problem.isEmpty() ? next->uid : QString();
+    // Both uids' entries, as the files are before the change (a uid held by
+    // the file of its name alone has none), are what the counts below change.
+    if (!before.isEmpty()) m_index->entryOf(before, tasks);
+    if (!after.isEmpty()) m_index->entryOf(after, tasks);
+    if (!before.isEmpty() && --counts[before].files <= 0) counts.remove(before);
     FileEntry* now = nullptr;
-    if (!info.exists() && !info.isSymLink()) {
+    if (!next) {
         if (known) files.erase(at);
     } else if (known) {
-        *at = entryNow();
+        *at = std::move(*next);
         now = &*at;
     } else {
-        now = &*files.insert(at, entryNow());
+        now = &*files.insert(at, std::move(*next));
     }
-    const QString after = now && now->problem.isEmpty() ? now->uid : QString();
-    if (now && now->problem.isEmpty()) ++counts[after].files;
+    if (!after.isEmpty()) ++counts[after].files;
     // Which file counts for a uid changes only where a uid has or had
     // another file; everything else keeps its place without a full pass.
     const bool alone = (before.isEmpty() || !counts.contains(before) || (before == after && filesOf(before) == 1))
-                       && (!now || after.isEmpty() || filesOf(after) == 1);
+                       && (after.isEmpty() || filesOf(after) == 1);
     if (!alone) {
         resolveDuplicatesLocked(m_index.get());
         return;
@@ -582,7 +633,10 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
     // A uid no file holds any more went with its count above.
     if (now) {
         now->duplicate = false;
-        if (!after.isEmpty()) counts[after].counting = now->path;
+        if (!after.isEmpty()) {
+            counts[after].counting = now->path;
+            m_index->settle(after, tasks);
+        }
     }
 }
 
@@ -596,7 +650,7 @@ void CalCalendarStore::indexWrittenLocked(CalendarEntry* calendar, bool tasks, c
     if (tasks) {
         if (auto task = document.task(&problem)) {
             written.uid = task->uid;
-            written.task = std::make_shared<const HeldTask>(*task);
+            written.held = HeldFields::ofTask(*task);
         }
     } else if (auto events = document.events(&problem)) {
         holdEvents(&written, std::move(*events));

@@ -141,7 +141,7 @@ CalEventList CalCalendarStore::eventsWithPredicate(const CalPredicate& predicate
         // A file kept without its VEVENTs is read only when its span meets the range.
         std::vector<const FileEntry*> files;
         const auto consider = [&](const FileEntry& file) {
-            if (file.events || (file.to >= predicate.startDate && file.from <= predicate.endDate)) files.push_back(&file);
+            if (file.events || (file.held.to() >= predicate.startDate && file.held.from() <= predicate.endDate)) files.push_back(&file);
         };
         if (!predicate.uid.isEmpty()) {
             // One uid has one file that counts: no walk through the others.
@@ -198,7 +198,7 @@ CalTaskPtr taskOf(const ICalTaskData& data)
 
 CalTaskPtr CalCalendarStore::taskFrom(const FileEntry& file, const CalCalendarPtr& calendar)
 {
-    CalTaskPtr task = taskOf(file.task->data(file.uid));
+    CalTaskPtr task = taskOf(file.held.task(file.uid).value_or(ICalTaskData{}));
     task->m_uid = file.uid;
     task->m_calendar = calendar;
     return task;
