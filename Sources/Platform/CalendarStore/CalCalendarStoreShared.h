@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHashFunctions>
 #include <QSet>
 #include <QUuid>
@@ -37,12 +38,50 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The path of a file of the index, kept as its folder and its name: the
-// folder's text is one for all the files of a folder (tens of thousands of
-// full paths took more of the index than anything else). A name ending in
-// ".ics" is kept without it, so that the uid a file is named after can be
-// the same text as its name (sharedWithStem). Read as the full path, which
-// it makes each time.
+// The texts of the folders the index's paths lie in, each kept once for
+// the process and named by a number: a store has few folders (a hostile
+// one's many cost their texts once). Numbers are handed out under a lock;
+// a number's text never moves, so reading it takes none.
+class CalStoreFolders {
+public:
+    static quint32 numberOf(const QString& folder)
+    {
+        if (folder.isEmpty()) return 0;
+        static std::mutex mutex;
+        static QHash<QString, quint32> numbers;
+        std::lock_guard lock(mutex);
+        if (const auto it = numbers.constFind(folder); it != numbers.cend()) return *it;
+        const quint32 number = quint32(numbers.size()) + 1;
+        if ((number >> chunkBits) >= chunkCount) qFatal("Calendar store: more folders than the index can name");
+        std::atomic<QString*>& chunk = chunks()[number >> chunkBits];
+        if (!chunk.load(std::memory_order_relaxed)) chunk.store(new QString[chunkSize], std::memory_order_release);
+        chunk.load(std::memory_order_relaxed)[number & (chunkSize - 1)] = folder;
+        numbers.insert(folder, number);
+        return number;
+    }
+    static const QString& textOf(quint32 number)
+    {
+        static const QString none;
+        if (number == 0) return none;
+        return chunks()[number >> chunkBits].load(std::memory_order_acquire)[number & (chunkSize - 1)];
+    }
+
+private:
+    static constexpr quint32 chunkBits = 10;
+    static constexpr quint32 chunkSize = 1u << chunkBits;
+    static constexpr quint32 chunkCount = 1u << 16;
+    static std::atomic<QString*>* chunks()
+    {
+        static std::atomic<QString*> all[chunkCount] = {};
+        return all;
+    }
+};
+
+// The path of a file of the index, kept as its folder's number and its
+// name: tens of thousands of full paths took more of the index than
+// anything else. A name ending in ".ics" is kept without it, so that the
+// uid a file is named after can be the same text as its name
+// (sharedWithStem). Read as the full path, which it makes each time.
 class CalStorePath {
 public:
     CalStorePath() = default;
@@ -50,7 +89,7 @@ public:
     CalStorePath& operator=(const QString& path)
     {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        m_folder = slash < 0 ? QString() : sharedFolder(path.left(slash + 1));
+        m_folder = slash < 0 ? 0 : CalStoreFolders::numberOf(path.left(slash + 1));
         const QStringView name = slash < 0 ? QStringView(path) : QStringView(path).mid(slash + 1);
         m_ics = name.endsWith(suffix());
         m_stem = (m_ics ? name.chopped(suffix().size()) : name).toString();
@@ -59,10 +98,10 @@ public:
     operator QString() const { return toString(); }
     QString toString() const
     {
-        if (m_ics) return m_folder + m_stem + suffix();
-        return m_folder + m_stem;
+        if (m_ics) return folder() + m_stem + suffix();
+        return folder() + m_stem;
     }
-    bool isEmpty() const { return m_folder.isEmpty() && m_stem.isEmpty() && !m_ics; }
+    bool isEmpty() const { return m_folder == 0 && m_stem.isEmpty() && !m_ics; }
     QString name() const
     {
         if (m_ics) return m_stem + suffix();
@@ -75,13 +114,14 @@ public:
     bool isNamedAfter(const QString& text) const { return m_ics && text == m_stem; }
     bool operator==(const CalStorePath& other) const
     {
-        return m_ics == other.m_ics && m_stem == other.m_stem && m_folder == other.m_folder;
+        return m_ics == other.m_ics && m_folder == other.m_folder && m_stem == other.m_stem;
     }
     bool operator==(const QString& path) const
     {
+        const QString& folder = this->folder();
         const QStringView tail = m_ics ? suffix() : QStringView();
-        return path.size() == m_folder.size() + m_stem.size() + tail.size() && path.startsWith(m_folder)
-               && QStringView(path).mid(m_folder.size(), m_stem.size()) == m_stem && path.endsWith(tail);
+        return path.size() == folder.size() + m_stem.size() + tail.size() && path.startsWith(folder)
+               && QStringView(path).mid(folder.size(), m_stem.size()) == m_stem && path.endsWith(tail);
     }
     // As the full paths compare.
     bool operator<(const CalStorePath& other) const
@@ -91,12 +131,14 @@ public:
     }
     bool operator<(const QString& path) const
     {
-        if (path.startsWith(m_folder)) return compareNames(m_stem, m_ics, QStringView(path).mid(m_folder.size()), false) < 0;
+        const QString& folder = this->folder();
+        if (path.startsWith(folder)) return compareNames(m_stem, m_ics, QStringView(path).mid(folder.size()), false) < 0;
         return toString() < path;
     }
 
 private:
     static QStringView suffix() { return u".ics"; }
+    const QString& folder() const { return CalStoreFolders::textOf(m_folder); }
     // Compares two names given as stems, each followed by ".ics" when its
     // flag says so, as the whole names compare, without making them.
     static int compareNames(QStringView a, bool aIcs, QStringView b, bool bIcs)
@@ -115,20 +157,10 @@ private:
         }
         return aSize == bSize ? 0 : aSize < bSize ? -1 : 1;
     }
-    // The one text of each folder (a store has few; a hostile one's many
-    // only cost what their paths would).
-    static QString sharedFolder(const QString& folder)
-    {
-        static std::mutex mutex;
-        static QSet<QString> folders;
-        std::lock_guard lock(mutex);
-        if (folders.size() > 4096) folders.clear();
-        return *folders.insert(folder);
-    }
 
-    QString m_folder;  // with its closing '/'
-    QString m_stem;    // the name, less ".ics" when m_ics
+    quint32 m_folder = 0;  // its text ends with '/'; 0 for none
     bool m_ics = false;
+    QString m_stem;  // the name, less ".ics" when m_ics
 };
 Q_DECLARE_TYPEINFO(CalStorePath, Q_RELOCATABLE_TYPE);
 
@@ -166,13 +198,16 @@ public:
         held.m_block.append(char(Kind::Task)).append(bytesOf(head)).append(title).append(notes).append(url);
         return held;
     }
-    static HeldFields ofSpan(Date from, Date to, const QList<CalCalendarStore::EventDigest>& digests)
+    static HeldFields ofSpan(const QList<CalCalendarStore::EventDigest>& digests)
     {
-        const SpanHead head{from, to};
         HeldFields held;
-        held.m_block.reserve(1 + qsizetype(sizeof head) + digests.size() * qsizetype(sizeof(CalCalendarStore::EventDigest)));
-        held.m_block.append(char(Kind::Span)).append(bytesOf(head));
-        for (const CalCalendarStore::EventDigest& digest : digests) held.m_block.append(bytesOf(digest));
+        held.m_block.reserve(1 + digests.size() * packedDigestSize);
+        held.m_block.append(char(Kind::Span));
+        for (const CalCalendarStore::EventDigest& d : digests) {
+            held.m_block.append(bytesOf(d.recurrenceId)).append(bytesOf(d.start)).append(bytesOf(d.end));
+            held.m_block.append(char(d.allDay));
+            for (const size_t text : {d.title, d.location, d.notes, d.url, d.timeZone}) held.m_block.append(bytesOf(text));
+        }
         return held;
     }
     // A task file's fields; none for any other file.
@@ -193,16 +228,33 @@ public:
     }
     // The span of an event file kept without its VEVENTs: every occurrence
     // lies within [from, to]; null dates for any other file.
-    Date from() const { return kind() == Kind::Span ? read<SpanHead>(1).from : Date(); }
-    Date to() const { return kind() == Kind::Span ? read<SpanHead>(1).to : Date(); }
+    Date from() const
+    {
+        Date from;
+        for (qsizetype at = firstDigest(); at + packedDigestSize <= m_block.size(); at += packedDigestSize)
+            if (const Date start = read<Date>(at + 8); !from || start < from) from = start;
+        return from;
+    }
+    Date to() const
+    {
+        Date to;
+        for (qsizetype at = firstDigest(); at + packedDigestSize <= m_block.size(); at += packedDigestSize)
+            if (const Date last = std::max(read<Date>(at + 8), read<Date>(at + 16)); !to || last > to) to = last;
+        return to;
+    }
     // Its digests, the master first if any.
     QList<CalCalendarStore::EventDigest> digests() const
     {
         QList<CalCalendarStore::EventDigest> digests;
-        if (kind() != Kind::Span) return digests;
-        constexpr qsizetype size = sizeof(CalCalendarStore::EventDigest);
-        for (qsizetype at = 1 + qsizetype(sizeof(SpanHead)); at + size <= m_block.size(); at += size)
-            digests << read<CalCalendarStore::EventDigest>(at);
+        for (qsizetype at = firstDigest(); at + packedDigestSize <= m_block.size(); at += packedDigestSize) {
+            CalCalendarStore::EventDigest& d = digests.emplace_back();
+            d.recurrenceId = read<Date>(at);
+            d.start = read<Date>(at + 8);
+            d.end = read<Date>(at + 16);
+            d.allDay = m_block.at(at + 24) != 0;
+            size_t* texts[] = {&d.title, &d.location, &d.notes, &d.url, &d.timeZone};
+            for (int i = 0; i < 5; ++i) *texts[i] = read<size_t>(at + 25 + 8 * i);
+        }
         return digests;
     }
 
@@ -215,10 +267,8 @@ private:
         qint32 notesSize;
         bool completed;
     };
-    struct SpanHead {
-        Date from;
-        Date to;
-    };
+    // A digest without the padding of its struct: three dates, a flag, five hashes.
+    static constexpr qsizetype packedDigestSize = 3 * sizeof(Date) + 1 + 5 * sizeof(size_t);
     template <class T>
     static QByteArrayView bytesOf(const T& value)
     {
@@ -235,6 +285,8 @@ private:
         return value;
     }
     Kind kind() const { return m_block.isEmpty() ? Kind::None : Kind(m_block.front()); }
+    // Where the digests begin; past the end when it holds none.
+    qsizetype firstDigest() const { return kind() == Kind::Span ? 1 : m_block.size(); }
 
     QByteArray m_block;  // its kind, a head of fixed size, then the texts or the digests
 };
@@ -470,7 +522,7 @@ inline void holdEvents(CalCalendarStore::FileEntry* file, ICalEventFileData&& re
     if (!from || (to >= now.dateByAddingTimeInterval(-keptParsedSeconds) && from <= now.dateByAddingTimeInterval(keptParsedSeconds)))
         return whole();
     file->events.reset();
-    file->held = HeldFields::ofSpan(from, to, digests);
+    file->held = HeldFields::ofSpan(digests);
 }
 
 // The thread the stores read and parse their changed files on, so a large
