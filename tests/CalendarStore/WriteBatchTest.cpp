@@ -193,6 +193,7 @@ TEST_F(WriteBatchTest, ARewrittenFileKeepsItsPermissions)
 
 // Another program's two files of one uid: the first by name counts through
 // the store's own rewrites of it, and a removal of the event takes both.
+// Once another program removed the first, the second counts.
 TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
 {
     const QString events = calendarFolder() + QStringLiteral("/Events/");
@@ -206,7 +207,11 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
     const struct {
         const char* first;
         const char* second;
-    } cases[] = {{"a-first.ics", "b-second.ics"}, {"TWICE-2.ics", "TWICE.ics"}, {"TWICE.ICS", "TWICE.ics"}};
+        bool firstRemovedOutside = false;
+    } cases[] = {{"a-first.ics", "b-second.ics"},
+                 {"TWICE-2.ics", "TWICE.ics"},
+                 {"TWICE.ICS", "TWICE.ics"},
+                 {"TWICE.ics", "zz-second.ics", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         const QString first = events + QLatin1String(c.first);
@@ -216,6 +221,15 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
         const QString uid = QStringLiteral("TWICE");
         const auto reader = CalCalendarStore::create(root());
         ASSERT_EQ(reader->eventFilePath(uid), first);
+        if (c.firstRemovedOutside) {
+            const CalEventPtr counting = reader->eventWithUID(uid, Date());
+            ASSERT_TRUE(QFile::remove(first));
+            ASSERT_TRUE(reader->removeEvent(counting, CalSpanAllEvents));
+            EXPECT_EQ(reader->eventFilePath(uid), second);
+            EXPECT_EQ(reader->eventWithUID(uid, Date())->title(), QStringLiteral("Second"));
+            ASSERT_TRUE(QFile::remove(second));
+            continue;
+        }
 
         CalCalendarStore::WriteBatch batch(reader);
         const CalEventPtr counting = reader->eventWithUID(uid, Date());
