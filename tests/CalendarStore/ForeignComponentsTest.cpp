@@ -33,7 +33,8 @@ QList<IndependentReader::Occurrence> held(const QString& root, const QString& ui
 }
 
 // An edit or a removal of one uid's event keeps every VEVENT of another uid
-// in the file as it was.
+// in the file as it was; a file left with the other uid's alone is told of
+// as that uid's new event.
 TEST_F(ForeignComponentsTest, WritesTouchOnlyTheComponentsOfTheirOwnUid)
 {
     enum Write { RemoveSeries, RemoveOccurrence, RemoveFromOccurrenceOn, ChangeOccurrence, MoveSeries, MoveToOtherCalendar };
@@ -50,6 +51,7 @@ TEST_F(ForeignComponentsTest, WritesTouchOnlyTheComponentsOfTheirOwnUid)
         QFile::remove(root() + QLatin1Char('/') + other->uid() + QStringLiteral(".calendar/Events/two-uids.ics"));
         writeBytes(path, fixture(QStringLiteral("two-uids.ics")));
         store = CalCalendarStore::create(root());
+        const NoticeRecorder notices(store.get());
         const CalEventPtr event = store->eventWithUID(standUp, write <= RemoveSeries || write >= MoveSeries ? Date() : secondWeek);
         ASSERT_TRUE(event);
         const int span = write == RemoveFromOccurrenceOn ? CalSpanFutureEvents
@@ -67,6 +69,16 @@ TEST_F(ForeignComponentsTest, WritesTouchOnlyTheComponentsOfTheirOwnUid)
             reader.expect(path, from, to, held(root(), QStringLiteral("review-91c2@groupware.example"), from, to));
             reader.verify();
         }
+        const auto toldNew = [&] {
+            QStringList inserted;
+            for (const auto& notice : notices.named(CalEventsChangedExternallyNotification)) inserted += notice.inserted;
+            return inserted;
+        };
+        const QStringList expected = write == RemoveSeries || write == MoveToOtherCalendar
+                                         ? QStringList{QStringLiteral("review-91c2@groupware.example")}
+                                         : QStringList{};
+        processEventsUntil([&] { return !expected.isEmpty() && toldNew() == expected; }, expected.isEmpty() ? 100 : 3000);
+        EXPECT_EQ(toldNew(), expected);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -191,9 +192,9 @@ TEST_F(WriteBatchTest, ARewrittenFileKeepsItsPermissions)
     EXPECT_TRUE(readBytes(QString::fromLocal8Bit(path)).contains("Still private"));
 }
 
-// Another program's two files of one uid: the first by name counts through
-// the store's own rewrites of it, and a removal of the event takes both.
-// Once another program removed the first, the second counts.
+// Another program's two files of one uid, in one calendar or two: the
+// first counts through the store's own rewrites of it, and a removal of the
+// event takes both. Once another program removed the first, the second counts.
 TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
 {
     const QString events = calendarFolder() + QStringLiteral("/Events/");
@@ -204,18 +205,24 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
     };
     // The first by the whole name: "TWICE-2.ics" comes before "TWICE.ics",
     // though "TWICE" comes before "TWICE-2", and a name's case counts.
+    // A calendar listed after the first one (its folder is named by a
+    // uid of hex digits).
+    const QString otherEvents = root() + QStringLiteral("/ZZ-COPY.calendar/Events/");
+    ASSERT_TRUE(QDir().mkpath(otherEvents));
     const struct {
         const char* first;
         const char* second;
         bool firstRemovedOutside = false;
+        bool secondInOtherCalendar = false;
     } cases[] = {{"a-first.ics", "b-second.ics"},
                  {"TWICE-2.ics", "TWICE.ics"},
                  {"TWICE.ICS", "TWICE.ics"},
-                 {"TWICE.ics", "zz-second.ics", true}};
+                 {"TWICE.ics", "zz-second.ics", true},
+                 {"TWICE.ics", "TWICE.ics", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         const QString first = events + QLatin1String(c.first);
-        const QString second = events + QLatin1String(c.second);
+        const QString second = (c.secondInOtherCalendar ? otherEvents : events) + QLatin1String(c.second);
         writeBytes(second, file("Second"));
         writeBytes(first, file("First"));
         const QString uid = QStringLiteral("TWICE");

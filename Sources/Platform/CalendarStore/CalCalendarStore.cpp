@@ -631,9 +631,10 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         const QByteArray left = movedDocument ? document->toBytes() : QByteArray();
         const bool removed = movedDocument ? writeFileLocked(path, left, error) : removeFileLocked(path, error);
         indexWrittenLocked(target, false, moved, movedBytes, movedDocument ? *movedDocument : *document);
-        if (movedDocument && removed)
+        if (movedDocument && removed) {
             indexWrittenLocked(source, false, path, left, *document);
-        else
+            reportOtherUidOfFileLocked(source, path, uid);
+        } else
             reindexFileLocked(source, false, path);
         if (!removed) return false;
     }
@@ -905,7 +906,7 @@ bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError*
         rememberNameLocked(lastRead, false);
         const bool removed = removeFileLocked(path, error);
         reindexFileLocked(calendar, false, path);
-        return removed && removeOtherFilesOfUidLocked(calendar, false, lastRead.uid, error)
+        return removed && removeOtherFilesOfUidLocked(false, lastRead.uid, error)
                && reportCalError(error, CalError::none());
     }
     // What another program wrote since stays (the removal edits the file as
@@ -920,22 +921,54 @@ bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError*
     const QByteArray bytes = document->toBytes();
     if (!writeFileLocked(path, bytes, error)) return false;
     indexWrittenLocked(calendar, false, path, bytes, *document);
-    if (wholeFile && !removeOtherFilesOfUidLocked(calendar, false, lastRead.uid, error)) return false;
+    if (wholeFile) reportOtherUidOfFileLocked(calendar, path, lastRead.uid);
+    if (wholeFile && !removeOtherFilesOfUidLocked(false, lastRead.uid, error)) return false;
     return reportCalError(error, CalError::none());
 }
 
-bool CalCalendarStore::removeOtherFilesOfUidLocked(CalendarEntry* calendar, bool tasks, const QString& uid, CalError* error)
+// A file that held another uid's VEVENTs beside those written away from it
+// now reads as that uid's file: it is reported as new, as the watcher
+// would have (the store's own writes are never reported), so the organizer
+// shows it at once, not at its next start.
+void CalCalendarStore::reportOtherUidOfFileLocked(CalendarEntry* calendar, const QString& path, const QString& formerUid)
+{
+    const QList<FileEntry>& files = calendar->events;
+    const auto at = std::lower_bound(files.begin(), files.end(), path,
+                                     [](const FileEntry& f, const QString& p) { return f.path < p; });
+    if (at == files.end() || !(at->path == path) || !at->usable() || at->uid == formerUid) return;
+    Changes changes;
+    changes.events[0] << at->uid;
+    postChanges(changes);
+}
+
+// Every other file of the uid goes too, in any calendar: the organizer
+// shows one item of a uid, and a file left behind would bring the removed
+// item back (at once, or at the next start). One in a calendar that takes
+// no writes stays, and is logged.
+bool CalCalendarStore::removeOtherFilesOfUidLocked(bool tasks, const QString& uid, CalError* error)
 {
     QSet<QString> tried;
-    for (;;) {
+    // Most uids had one file, which is gone: no walk through the store.
+    while (m_index->filesOf(uid, tasks).files > 0) {
+        CalendarEntry* calendar = nullptr;
         QString path;
-        for (const FileEntry& file : tasks ? calendar->tasks : calendar->events)
-            if (file.problem.isEmpty() && file.uid == uid && !tried.contains(file.path)) {
-                path = file.path;
+        for (CalendarEntry& candidate : m_index->calendars) {
+            for (const FileEntry& file : tasks ? candidate.tasks : candidate.events)
+                if (file.problem.isEmpty() && file.uid == uid && !tried.contains(file.path)) {
+                    path = file.path;
+                    break;
+                }
+            if (!path.isEmpty()) {
+                calendar = &candidate;
                 break;
             }
+        }
         if (path.isEmpty()) return true;
         tried.insert(path);
+        if (refusesWritesLocked(calendar, nullptr, tasks ? QStringLiteral("task") : QStringLiteral("event"))) {
+            logOnceLocked(path, QStringLiteral("holds the removed uid %1 too, in a calendar that takes no writes; left").arg(uid));
+            continue;
+        }
         QString unread;
         const QByteArray bytes = readRegularFile(path, largestFile, &unread);
         std::unique_ptr<ICalendarFile> document =
@@ -951,11 +984,13 @@ bool CalCalendarStore::removeOtherFilesOfUidLocked(CalendarEntry* calendar, bool
             const QByteArray left = document->toBytes();
             if (!writeFileLocked(path, left, error)) return false;
             indexWrittenLocked(calendar, tasks, path, left, *document);
+            reportOtherUidOfFileLocked(calendar, path, uid);
             continue;
         }
         if (!removeFileLocked(path, error)) return false;
         reindexFileLocked(calendar, tasks, path);
     }
+    return true;
 }
 
 bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
@@ -1047,5 +1082,5 @@ bool CalCalendarStore::removeTask(const CalTaskPtr& task, CalError* error)
     rememberNameLocked(*location->file, true);
     const bool removed = removeFileLocked(path, error);
     reindexFileLocked(calendar, true, path);
-    return removed && removeOtherFilesOfUidLocked(calendar, true, uid, error) && reportCalError(error, CalError::none());
+    return removed && removeOtherFilesOfUidLocked(true, uid, error) && reportCalError(error, CalError::none());
 }
