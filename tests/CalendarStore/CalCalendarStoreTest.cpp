@@ -318,6 +318,9 @@ TEST_F(CalendarStoreTest, TasksAreSavedReadAndRemoved)
     auto task = CalTask::task();
     task->setCalendar(calendar);
     task->setTitle(QStringLiteral("Buy bread"));
+    // Texts beyond ASCII: the index holds them as UTF-8 side by side.
+    task->setNotes(QStringLiteral("Bäckerei – two loaves"));
+    task->setUrl(QStringLiteral("https://example.org/brot"));
     task->setDueDate(utc(2014, 3, 26, 17, 0));
     ASSERT_TRUE(store->saveTask(task));
     ASSERT_FALSE(task->uid().isEmpty());
@@ -330,6 +333,8 @@ TEST_F(CalendarStoreTest, TasksAreSavedReadAndRemoved)
     const CalTaskList tasks = other->tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(other->calendars()));
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks.first()->title(), QStringLiteral("Buy bread"));
+    EXPECT_EQ(tasks.first()->notes(), QStringLiteral("Bäckerei – two loaves"));
+    EXPECT_EQ(tasks.first()->url(), QStringLiteral("https://example.org/brot"));
     EXPECT_EQ(tasks.first()->dueDate(), utc(2014, 3, 26, 17, 0));
     EXPECT_TRUE(tasks.first()->isCompleted());
     EXPECT_EQ(tasks.first()->completedDate(), utc(2014, 3, 26, 18, 0));
