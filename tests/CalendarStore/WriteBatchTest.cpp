@@ -194,7 +194,9 @@ TEST_F(WriteBatchTest, ARewrittenFileKeepsItsPermissions)
 
 // Another program's two files of one uid, in one calendar or two: the
 // first counts through the store's own rewrites of it, and a removal of the
-// event takes both. Once another program removed the first, the second counts.
+// event takes both. Once another program removed the first, the second
+// counts. A move of the first to a calendar listed after the second takes
+// the second along, which would count in its place at the next start.
 TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
 {
     const QString events = calendarFolder() + QStringLiteral("/Events/");
@@ -214,11 +216,13 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
         const char* second;
         bool firstRemovedOutside = false;
         bool secondInOtherCalendar = false;
+        bool firstMovedToOtherCalendar = false;
     } cases[] = {{"a-first.ics", "b-second.ics"},
                  {"TWICE-2.ics", "TWICE.ics"},
                  {"TWICE.ICS", "TWICE.ics"},
                  {"TWICE.ics", "zz-second.ics", true},
-                 {"TWICE.ics", "TWICE.ics", false, true}};
+                 {"TWICE.ics", "TWICE.ics", false, true},
+                 {"TWICE.ics", "zz-second.ics", false, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         const QString first = events + QLatin1String(c.first);
@@ -235,6 +239,20 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
             EXPECT_EQ(reader->eventFilePath(uid), second);
             EXPECT_EQ(reader->eventWithUID(uid, Date())->title(), QStringLiteral("Second"));
             ASSERT_TRUE(QFile::remove(second));
+            continue;
+        }
+        if (c.firstMovedToOtherCalendar) {
+            const CalEventPtr counting = reader->eventWithUID(uid, Date());
+            for (const CalCalendarPtr& calendar : reader->calendars())
+                if (calendar->uid() == QStringLiteral("ZZ-COPY")) counting->setCalendar(calendar);
+            counting->setTitle(QStringLiteral("Moved"));
+            ASSERT_TRUE(reader->saveEvent(counting, CalSpanAllEvents));
+            const QString moved = otherEvents + QLatin1String(c.first);
+            EXPECT_FALSE(QFileInfo::exists(second));
+            const auto fresh = CalCalendarStore::create(root());
+            EXPECT_EQ(fresh->eventFilePath(uid), moved);
+            EXPECT_EQ(fresh->eventWithUID(uid, Date())->title(), QStringLiteral("Moved"));
+            ASSERT_TRUE(QFile::remove(moved));
             continue;
         }
 

@@ -612,13 +612,14 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         document->settleStartOnRule();
     }
     const QByteArray bytes = document->toBytes();
+    QString moved;
     if (source == target && !unedited.isEmpty() && document->textWithoutStamps() == unedited) {
         // Nothing to write.
     } else if (source == target) {
         if (!writeFileLocked(path, bytes, error)) return false;
         indexWrittenLocked(source, false, path, bytes, *document);
     } else {
-        const QString moved = target->folder + QLatin1Char('/') + eventsFolder + QLatin1Char('/') + QFileInfo(path).fileName();
+        moved = target->folder + QLatin1Char('/') + eventsFolder + QLatin1Char('/') + QFileInfo(path).fileName();
         // Events of other uids in the file stay where they are.
         std::unique_ptr<ICalendarFile> movedDocument;
         if (document->holdsOtherEvents() && (movedDocument = ICalendarFile::parse(bytes))) {
@@ -638,6 +639,9 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
             reindexFileLocked(source, false, path);
         if (!removed) return false;
     }
+    // Moved to another calendar, the file may come after another program's
+    // copy of the uid in the order that decides which file counts.
+    if (!moved.isEmpty() && !removeOtherFilesOfUidLocked(false, uid, error, moved)) return false;
     event->m_uid = uid;
     if (!occurrence) event->m_occurrence = event->startDate();
     return reportCalError(error, CalError::none());
@@ -941,15 +945,17 @@ void CalCalendarStore::reportOtherUidOfFileLocked(CalendarEntry* calendar, const
     postChanges(changes);
 }
 
-// Every other file of the uid goes too, in any calendar: the organizer
-// shows one item of a uid, and a file left behind would bring the removed
-// item back (at once, or at the next start). One in a calendar that takes
-// no writes stays, and is logged.
-bool CalCalendarStore::removeOtherFilesOfUidLocked(bool tasks, const QString& uid, CalError* error)
+// Every other file of the uid goes too, in any calendar, but the one
+// written (`kept`): the organizer shows one item of a uid, and a file left
+// behind would bring a removed item back, or, counting before the one a
+// move wrote, the item as it was before the move (at once, or at the next
+// start). One in a calendar that takes no writes stays, and is logged.
+bool CalCalendarStore::removeOtherFilesOfUidLocked(bool tasks, const QString& uid, CalError* error, const QString& kept)
 {
     QSet<QString> tried;
-    // Most uids had one file, which is gone: no walk through the store.
-    while (m_index->filesOf(uid, tasks).files > 0) {
+    if (!kept.isEmpty()) tried.insert(kept);
+    // Most uids have one file, gone or kept: no walk through the store.
+    while (m_index->filesOf(uid, tasks).files > (kept.isEmpty() ? 0 : 1)) {
         CalendarEntry* calendar = nullptr;
         QString path;
         for (CalendarEntry& candidate : m_index->calendars) {
@@ -1067,6 +1073,7 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
     }
     indexWrittenLocked(target, true, path, bytes, *document);
     task->m_uid = uid;
+    if (source && source != target && removed && !removeOtherFilesOfUidLocked(true, uid, error, path)) return false;
     return removed && reportCalError(error, CalError::none());
 }
 

@@ -289,7 +289,7 @@ private:
     // beside the one that counts, which would show it again once the first
     // is gone): the removal of an item leaves none in its calendar. A file
     // that also holds events of other uids loses only this one's.
-    bool removeOtherFilesOfUidLocked(bool tasks, const QString& uid, CalError* error);
+    bool removeOtherFilesOfUidLocked(bool tasks, const QString& uid, CalError* error, const QString& kept = QString());
     void reportOtherUidOfFileLocked(CalendarEntry* calendar, const QString& path, const QString& formerUid);
     // Drops from the index the files of the uid gone from the disk, keeping
     // their names as a removal does; says whether there was one.
