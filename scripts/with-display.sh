@@ -50,8 +50,15 @@ stop_desktop() {
 trap stop_desktop EXIT
 trap 'exit 130' INT TERM
 
+# openbox names itself on the root window (_NET_SUPPORTING_WM_CHECK) early in
+# its start, then loads its theme and publishes its desktops and work area;
+# _NET_SHOWING_DESKTOP is the last of those. trayer reads them as it starts:
+# one started in between leaves its panel unmapped for good (1x24+0+0, seen
+# on fresh machines, and every time openbox is stopped just after the check).
 wm_is_up() {
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= ' &&
+    xprop -root _NET_SHOWING_DESKTOP 2>/dev/null | grep -q '= '
 }
 # The tray's panel window: the first one trayer names "panel". awk reads the
 # whole listing: one that stopped early would fail the pipe.
@@ -79,7 +86,7 @@ start_desktop() {
   # keep a reader such as `| tee` waiting.
   Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp -noreset 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 </dev/null &
   xvfb_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -s "$workdir/display" ] && break
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then
       echo "$0: Xvfb did not start:" >&2
@@ -89,18 +96,18 @@ start_desktop() {
     sleep 0.1
   done
   if [ ! -s "$workdir/display" ]; then
-    echo "$0: Xvfb gave no display number in 10 s" >&2
+    echo "$0: Xvfb gave no display number in 30 s" >&2
     return 1
   fi
   export DISPLAY=":$(head -n1 "$workdir/display")"
 
-  # The window manager first, so the panel is managed from its start. It
-  # announces itself on the root window once it has taken the screen. Its
+  # The window manager first, so the panel is managed from its start; the
+  # panel waits until it has published its desktops (wm_is_up). Its
   # configuration is its Debian default; its caches go to the private folder.
   XDG_CACHE_HOME="$workdir/cache" XDG_CONFIG_HOME="$workdir/config" \
     openbox --sm-disable >"$workdir/openbox.log" 2>&1 </dev/null &
   wm_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     wm_is_up && break
     if ! kill -0 "$wm_pid" 2>/dev/null; then break; fi
     sleep 0.1
@@ -122,7 +129,7 @@ start_desktop() {
   # (inside the frame the window manager puts round it), and is shown once
   # the window manager has managed it.
   local panel=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     panel=$(panel_window)
     [ -n "$panel" ] && panel_is_viewable "$panel" && break
     sleep 0.1
@@ -141,7 +148,7 @@ start_desktop() {
   # again whenever it changes.
   xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL \
     "0, 0, $panel_height, 0, 0, 0, 0, 0, 0, $((screen_width - 1)), 0, 0"
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     work_area_is_reserved && break
     sleep 0.1
   done
@@ -152,8 +159,8 @@ start_desktop() {
   fi
 }
 
-# A desktop that fails to come up (seen about once in thirty starts on a
-# busy machine) is started again from scratch rather than failing the run.
+# A desktop that fails to come up all the same is started again from
+# scratch rather than failing the run.
 for attempt in 1 2 3; do
   if start_desktop; then break; fi
   stop_desktop
