@@ -1110,8 +1110,8 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     // Each such change is recorded too, so that one a quit came before is
     // read by a later start's sync.
     const quint64 zoneBasis = manager->zoneBasisChanges();
-    const QStringList zoneRereads = iCalSync::zoneRereadsOwed();
-    if (zoneBasis != m_zoneBasisTakenIn || !zoneRereads.isEmpty()) {
+    const qint64 zoneRereads = iCalSync::zoneRereadsOwed();
+    if (zoneBasis != m_zoneBasisTakenIn || zoneRereads > 0) {
         CalError error;
         const CalCalendarList all = m_iCalStore->calendars(&error);
         bool whole = error.ok();
@@ -1139,10 +1139,8 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             takeStoreSide(item, found.first());
             ++readAgain;
         }
-        if (whole) {
-            m_zoneBasisTakenIn = zoneBasis;
-            (void)iCalSync::clearZoneRereads(zoneRereads);
-        }
+        // Left recorded (the clear logged), the next full sync reads them again.
+        if (whole && iCalSync::clearZoneRereads(zoneRereads)) m_zoneBasisTakenIn = zoneBasis;
         qInfo().noquote() << "Calendar store: events outside the sync window read again for the new way of holding times:"
                           << readAgain;
     }

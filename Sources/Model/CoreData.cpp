@@ -601,21 +601,22 @@ bool CoreData::init()
 {
     // Another process reading or writing the file (a backup tool, an
     // indexer) only delays the start: a lock is no reason to refuse it. A
-    // wait of more than a moment is told, and the person may quit.
+    // wait of more than a moment is told, and the person may quit. The
+    // statement that waited that long fails as busy, and the open is begun
+    // again once the person answered: told from inside SQLite's wait, the
+    // alert's event loop ran the main thread's handlers while the statement
+    // and the record lock were held.
     bool keepWaiting = false, quit = false;
     std::chrono::steady_clock::time_point keptWaitingAt;
-    const RecordStore::WaitWithoutLimit startWaitsForLocks(startWaitToldAfter, [&] {
+    const auto goOnWaiting = [&] {
+        if (m_quitWhileStarting || s_startQuitBySignal.load(std::memory_order_relaxed)) return false;
         if (!MainQueue::isMainThread()) return true;
-        if (m_quitWhileStarting || s_startQuitBySignal.load(std::memory_order_relaxed)) {
-            quit = true;
-            return false;
-        }
         if (keepWaiting && std::chrono::steady_clock::now() - keptWaitingAt < startWaitToldAgainAfter) return true;
         // A quit asked for meanwhile stops the alert unanswered.
-        quit = !tellStartWaitsForLock(databasePath(), keepWaiting) || m_quitWhileStarting;
+        const bool goOn = tellStartWaitsForLock(databasePath(), keepWaiting) && !m_quitWhileStarting;
         keptWaitingAt = std::chrono::steady_clock::now();
-        return !quit;
-    });
+        return goOn;
+    };
     // What the start did before the person quit is let go: its statements
     // after the quit failed as locked, and no failure is told.
     const auto quitWhileLocked = [this] {
@@ -636,7 +637,30 @@ bool CoreData::init()
     DatabaseSchema::readTemplateAhead();
     findDefaultTimezoneAhead();
 
-    if (!createEditableCopyOfDatabaseIfNeeded() || !initializeDatabase()) {
+    bool opened = false;
+    {
+        RecordStore::WaitWithoutLimit startWaitsForLocks(startWaitToldAfter);
+        std::optional<bool> firstIsUpgrade;
+        for (;;) {
+            opened = createEditableCopyOfDatabaseIfNeeded() && initializeDatabase();
+            if (!firstIsUpgrade) firstIsUpgrade = m_isUpgrade;
+            if (!startWaitsForLocks.waitedLong()) break;
+            // What the open read or made before the wait failed it is let
+            // go; it is read again whole.
+            opened = false;
+            if (RecordStore::sharedDatabase()) DatabaseRestore::closeSharedDatabase();
+            databaseOpen = false;
+            m_startupFailure = StartupFailure();
+            m_upgradeFailures.clear();
+            m_isUpgrade = *firstIsUpgrade;
+            if (!goOnWaiting()) {
+                quit = true;
+                break;
+            }
+            startWaitsForLocks.waitAgain();
+        }
+    }
+    if (!opened) {
         if (quit) return quitWhileLocked();
         if (m_startupFailure.problem == StartupProblem::None)
             failStartup(StartupProblem::DatabaseCannotBeOpened, databasePath(), kDatabaseCanNotOpenText);
@@ -650,9 +674,7 @@ bool CoreData::init()
         reportStartupFailure(m_startupFailure, false);
         return false;
     }
-    if (quit) return quitWhileLocked();
-    const bool finished = finishInit();
-    return quit ? quitWhileLocked() : finished;
+    return finishInit();
 }
 
 bool CoreData::finishInit()
@@ -737,20 +759,26 @@ bool CoreData::followSystemZoneWithoutZoneSupport()
     if (getTimeZoneName(setting->currentTZ()) == QString::fromUtf8(GregorianCalendar::systemZone().id())) return false;
     const qint64 system = appRootTZ();
     if (system == 0 || setting->currentTZ() == system) return false;
-    // Owed before the zone is saved: a stop between the two only reads the
-    // events once more than needed.
+    // The zone and the read it owes the events outside the window are one
+    // unit: a zone saved without it left them on the former clock for good.
+    // Refused, the display keeps the former zone and the next start tries
+    // again.
+    {
+        Transaction unit;
+        unit.keep(setting);
+        setting->setCurrentTZ(system);
+        if (!unit.isOpen() || !iCalSync::recordZoneRereadOwed() || !setting->dehydrate() || !unit.commit()) {
+            qWarning() << "The machine's new time zone could not be saved in the settings; the former one is kept";
+            return false;
+        }
+    }
     noteZoneBasisChange();
-    setting->setCurrentTZ(system);
-    if (!setting->dehydrate()) qWarning() << "The new time zone could not be saved in the settings";
     return true;
 }
 
 void CoreData::noteZoneBasisChange()
 {
     ++m_zoneBasisChanges;
-    // Not recorded (the database held by another program), this run's
-    // full sync still reads them; a quit before it does not.
-    (void)iCalSync::recordZoneRereadOwed();
 }
 
 // How an item read from the store holds its times depends on zone support:

@@ -179,8 +179,8 @@ public:
     // display zone followed the machine's without zone support, or the
     // support turned): the store's full sync reads its events outside the
     // window too once after each, as their rows still hold the former way's
-    // times. Each change is also recorded in the database for later starts
-    // (iCalSync::recordZoneRereadOwed).
+    // times. Each change is also recorded in the database for later starts,
+    // in the unit that saves it (iCalSync::recordZoneRereadOwed).
     quint64 zoneBasisChanges() const { return m_zoneBasisChanges.load(); }
     // Now as the day grid shows it: the clock read in the chosen zone when
     // the time-zone support is on, else the system's. New items take their
@@ -621,8 +621,11 @@ public:
                                                   QObject* window = nullptr, const QString& refusalText = {});
     // A setting the person changes in a view (a do-not-ask-again box, a
     // window's docking): the change and its row as one such unit; refused,
-    // the settings are as before and the person is told.
-    [[nodiscard]] bool saveSettingFromView(const std::function<void(Setting&)>& change, QObject* window = nullptr);
+    // the settings are as before and the person is told. A change of how
+    // rows hold their times (zone support turned) records in the same unit
+    // the read of the store's events it owes (owesZoneReread).
+    [[nodiscard]] bool saveSettingFromView(const std::function<void(Setting&)>& change, QObject* window = nullptr,
+                                           bool owesZoneReread = false);
     // The alert of a change that could not be saved: refusalText, with a
     // %1 for the database's reason, or the usual text when empty.
     static void tellChangeNotSaved(QObject* window = nullptr, const QString& refusalText = {});

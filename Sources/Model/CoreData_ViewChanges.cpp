@@ -72,14 +72,14 @@ bool CoreData::saveCategoryChangeFromView(const CalendarList& shown, const std::
     }, window, refusalText);
 }
 
-bool CoreData::saveSettingFromView(const std::function<void(Setting&)>& change, QObject* window)
+bool CoreData::saveSettingFromView(const std::function<void(Setting&)>& change, QObject* window, bool owesZoneReread)
 {
     const SettingPtr setting = currentSetting();
     if (!setting) return false;
     return saveChangeFromView({}, [&] {
         Transaction::keepInCurrent(setting);
         change(*setting);
-        return setting->dehydrate();
+        return (!owesZoneReread || iCalSync::recordZoneRereadOwed()) && setting->dehydrate();
     }, window);
 }
 

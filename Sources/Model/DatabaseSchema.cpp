@@ -193,6 +193,12 @@ QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
                        "PRIMARY KEY (kind, uid));"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreSplits (seriesKey INTEGER PRIMARY KEY, uid TEXT NOT NULL, "
                        "occurrence REAL NOT NULL, tz INTEGER NOT NULL, restUid TEXT NOT NULL);"),
+        // A change of how rows hold their times that a full sync has not yet
+        // followed, one row each. The marks of an earlier version, kept among
+        // the removals under kind 3, move over as one owed read.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreZoneRereads (mark INTEGER PRIMARY KEY AUTOINCREMENT);"),
+        QStringLiteral("INSERT INTO StoreZoneRereads (mark) SELECT NULL FROM StoreRemovals WHERE kind = 3 LIMIT 1; "
+                       "DELETE FROM StoreRemovals WHERE kind = 3;"),
     } + (retiredTableThere ? storeRemovalKinds() : QList<QString>{});
 }
 

@@ -89,11 +89,10 @@ struct LockWaits {
     bool spent = false;
     bool endQueued = false;
     std::chrono::steady_clock::time_point since, spentAt;
-    // Under a wait without limit: asked once a wait has lasted meanwhileAfter.
-    const std::function<bool()>* meanwhile = nullptr;
-    std::chrono::milliseconds meanwhileAfter{};
-    bool meanwhileRunning = false;
-    bool givenUp = false;
+    // Under a wait without limit that asks: a statement's wait ends, failed
+    // as busy, once it has lasted askAfter, and so do later ones at once.
+    std::chrono::milliseconds askAfter{};
+    bool waitedLong = false;
 };
 thread_local LockWaits lockWaits;
 
@@ -121,15 +120,11 @@ int waitOutLock(void*, int attempt)
     if (attempt == 0) waits.since = now;
     const milliseconds sleep(sleepsMs[std::min<std::size_t>(std::size_t(attempt), std::size(sleepsMs) - 1)]);
     if (waits.withoutLimit > 0) {
-        if (waits.givenUp) return 0;
-        // Not again from inside its own answer (an alert's event loop).
-        if (waits.meanwhile && !waits.meanwhileRunning && now - waits.since >= waits.meanwhileAfter) {
-            waits.meanwhileRunning = true;
-            const bool goOn = (*waits.meanwhile)();
-            waits.meanwhileRunning = false;
-            waits.since = steady_clock::now();
-            waits.givenUp = !goOn;
-            return goOn ? 1 : 0;
+        if (waits.waitedLong) return 0;
+        // Told outside this handler: the caller asks once the statement failed.
+        if (waits.askAfter > milliseconds::zero() && now - waits.since >= waits.askAfter) {
+            waits.waitedLong = true;
+            return 0;
         }
         std::this_thread::sleep_for(sleep);
         return 1;
@@ -160,26 +155,32 @@ RecordStore::WaitWithoutLimit::WaitWithoutLimit()
     ++lockWaits.withoutLimit;
 }
 
-RecordStore::WaitWithoutLimit::WaitWithoutLimit(std::chrono::milliseconds after, std::function<bool()> meanwhile)
-    : m_meanwhile(std::move(meanwhile))
-    , m_outerMeanwhile(lockWaits.meanwhile)
-    , m_outerAfter(lockWaits.meanwhileAfter)
-    , m_outerGivenUp(lockWaits.givenUp)
+RecordStore::WaitWithoutLimit::WaitWithoutLimit(std::chrono::milliseconds askAfter)
+    : m_askAfter(askAfter)
+    , m_outerAskAfter(lockWaits.askAfter)
+    , m_outerWaitedLong(lockWaits.waitedLong)
 {
     ++lockWaits.withoutLimit;
-    if (!m_meanwhile) return;
-    lockWaits.meanwhile = &m_meanwhile;
-    lockWaits.meanwhileAfter = after;
-    lockWaits.givenUp = false;
+    lockWaits.askAfter = askAfter;
+    lockWaits.waitedLong = false;
 }
 
 RecordStore::WaitWithoutLimit::~WaitWithoutLimit()
 {
     --lockWaits.withoutLimit;
-    if (!m_meanwhile) return;
-    lockWaits.meanwhile = m_outerMeanwhile;
-    lockWaits.meanwhileAfter = m_outerAfter;
-    lockWaits.givenUp = m_outerGivenUp;
+    if (m_askAfter <= std::chrono::milliseconds::zero()) return;
+    lockWaits.askAfter = m_outerAskAfter;
+    lockWaits.waitedLong = m_outerWaitedLong;
+}
+
+bool RecordStore::WaitWithoutLimit::waitedLong() const
+{
+    return m_askAfter > std::chrono::milliseconds::zero() && lockWaits.waitedLong;
+}
+
+void RecordStore::WaitWithoutLimit::waitAgain()
+{
+    if (m_askAfter > std::chrono::milliseconds::zero()) lockWaits.waitedLong = false;
 }
 
 bool RecordStore::anotherProcessLocks(const QString& databasePath)

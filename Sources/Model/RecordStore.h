@@ -47,21 +47,24 @@ void waitForLocks(sqlite3* connection);
 class WaitWithoutLimit {
 public:
     WaitWithoutLimit();
-    // `meanwhile` is asked on this thread once one statement's wait has
-    // lasted `after` (and again after as long once it answered): it may tell
-    // the person, and its answer says whether to go on waiting. Answered
-    // false, that statement and every later wait under this object fail at
-    // once, as locked.
-    WaitWithoutLimit(std::chrono::milliseconds after, std::function<bool()> meanwhile);
+    // With `askAfter`: a statement that has waited that long fails as busy,
+    // and every later one under this object fails at once, until
+    // `waitAgain()`. The caller then tells the person (or not) outside any
+    // statement and begins its work again: SQLite's busy handler must not
+    // re-enter the connection, nor run an event loop whose handlers would
+    // run while the statement holds its locks and the record lock.
+    explicit WaitWithoutLimit(std::chrono::milliseconds askAfter);
     ~WaitWithoutLimit();
     WaitWithoutLimit(const WaitWithoutLimit&) = delete;
     WaitWithoutLimit& operator=(const WaitWithoutLimit&) = delete;
+    // Whether a statement under it failed for having waited `askAfter`.
+    bool waitedLong() const;
+    void waitAgain();
 
 private:
-    std::function<bool()> m_meanwhile;
-    const std::function<bool()>* m_outerMeanwhile = nullptr;
-    std::chrono::milliseconds m_outerAfter{};
-    bool m_outerGivenUp = false;
+    std::chrono::milliseconds m_askAfter{};
+    std::chrono::milliseconds m_outerAskAfter{};
+    bool m_outerWaitedLong = false;
 };
 // Whether another process holds a lock of SQLite's on the database file (a
 // reader, a writer), whatever this process's own connections hold. Read

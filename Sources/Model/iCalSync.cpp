@@ -148,39 +148,27 @@ bool iCalSync::clearStoreRemoval(StoreRemoval kind, const QString& uid)
     return clear.isValid() && clear.execute("Calendar store: a done removal could not be unrecorded");
 }
 
-// Beside the owed removals, under a kind no removal takes (their readers
-// ask for kinds 0 to 2 only), so older databases need nothing new.
-static constexpr qint64 zoneRereadKind = 3;
-
 bool iCalSync::recordZoneRereadOwed()
 {
     RecordGuard guard;
-    QueryStatement record("INSERT OR IGNORE INTO StoreRemovals (kind, uid) VALUES (?, ?)");
-    record.bind(1, zoneRereadKind).bind(2, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QueryStatement record("INSERT INTO StoreZoneRereads DEFAULT VALUES");
     return record.isValid() && record.execute("Calendar store: the owed read of events for the new zone could not be recorded");
 }
 
-QStringList iCalSync::zoneRereadsOwed()
+qint64 iCalSync::zoneRereadsOwed()
 {
-    QStringList marks;
     RecordGuard guard;
-    QueryStatement query("SELECT uid FROM StoreRemovals WHERE kind = ?");
-    query.bind(1, zoneRereadKind);
-    while (query.nextRow()) marks << RecordStore::columnText(query.get(), 0);
-    if (query.failed()) marks.clear();
-    return marks;
+    QueryStatement query("SELECT coalesce(max(mark), 0) FROM StoreZoneRereads");
+    return query.nextRow() ? sqlite3_column_int64(query.get(), 0) : 0;
 }
 
-bool iCalSync::clearZoneRereads(const QStringList& marks)
+bool iCalSync::clearZoneRereads(qint64 upTo)
 {
+    if (upTo <= 0) return true;
     RecordGuard guard;
-    for (const QString& mark : marks) {
-        QueryStatement clear("DELETE FROM StoreRemovals WHERE kind = ? AND uid = ?");
-        clear.bind(1, zoneRereadKind).bind(2, mark);
-        if (!clear.isValid() || !clear.execute("Calendar store: the done read of events for the new zone could not be unrecorded"))
-            return false;
-    }
-    return true;
+    QueryStatement clear("DELETE FROM StoreZoneRereads WHERE mark <= ?");
+    clear.bind(1, upTo);
+    return clear.isValid() && clear.execute("Calendar store: the done read of events for the new zone could not be unrecorded");
 }
 
 bool iCalSync::recordStoreSplit(const StoreSplit& split)

@@ -169,10 +169,11 @@ public:
     // events outside the sync window are owed a read again. Kept in the
     // database until a full sync has read them, so that a quit before it
     // does not leave them on the former way's clock at every later start.
-    // Each change is a mark of its own; the sync clears the marks it saw.
+    // Each change is a mark of its own, recorded in the unit that saves the
+    // change; the sync clears the marks up to the last one it saw (0: none).
     [[nodiscard]] static bool recordZoneRereadOwed();
-    static QStringList zoneRereadsOwed();
-    static bool clearZoneRereads(const QStringList& marks);
+    static qint64 zoneRereadsOwed();
+    [[nodiscard]] static bool clearZoneRereads(qint64 upTo);
 
     // A series cut at an occurrence goes on as a new root whose store copy
     // is split off the old file there. Recorded in the unit of the edit,

@@ -317,7 +317,7 @@ void PrefGeneralView::selectTimeZoneSupport()
     if (!PrefPanes::saveSettings([&](Setting& kept) {
             kept.setTzSupport(turnOn);
             kept.setCurrentTZ(zone);
-        }, window())) {
+        }, window(), turnOn != wasOn)) {
         loadData();
         return;
     }

@@ -56,11 +56,11 @@ void postSettingsPush()
                                                                              qint64(AutoSync::settings));
 }
 
-bool saveSettings(const std::function<void(Setting&)>& change, QObject* window)
+bool saveSettings(const std::function<void(Setting&)>& change, QObject* window, bool owesZoneReread)
 {
     CoreData* dataManager = CoreData::shared();
     if (!dataManager || !dataManager->currentSetting()) return false;
-    if (dataManager->saveSettingFromView(change, window)) return true;
+    if (dataManager->saveSettingFromView(change, window, owesZoneReread)) return true;
     qWarning() << "A change of the preferences was not saved; the settings are as they were";
     return false;
 }

@@ -27,7 +27,7 @@ void postSettingsPush();
 // Makes the change on the settings record and saves the row, one unit;
 // refused, the record is as before, the person is told (the alert hangs from
 // window when given) and false is answered.
-bool saveSettings(const std::function<void(Setting&)>& change, QObject* window = nullptr);
+bool saveSettings(const std::function<void(Setting&)>& change, QObject* window = nullptr, bool owesZoneReread = false);
 
 // "%@:" of a looked-up text, for the labels left of the controls, and the
 // check boxes' "  %@". The callers look their keys up themselves, so that

@@ -563,9 +563,9 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
             dataManager().followSystemZoneWithoutZoneSupport();
             EXPECT_EQ(setting->currentTZ(), dataManager().getDefaultTimezone());
             // Owed in the database, so a quit before the sync leaves it to the next start's.
-            EXPECT_FALSE(iCalSync::zoneRereadsOwed().isEmpty());
+            EXPECT_GT(iCalSync::zoneRereadsOwed(), 0);
             sync->backgroundFullSync();
-            EXPECT_TRUE(iCalSync::zoneRereadsOwed().isEmpty());
+            EXPECT_EQ(iCalSync::zoneRereadsOwed(), 0);
             Clock::setFixed(local(2027, 1, 10, 12));
         }
         QFile fixture(fixtures + QLatin1String(c.fixture));

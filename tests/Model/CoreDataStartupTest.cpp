@@ -9,6 +9,7 @@
 #include "Reachability.h"
 #include "PostedNotifications.h"
 #include "PropertyList.h"
+#include "RecordLock.h"
 #include "RecordStore.h"
 #include "ScriptedAlertPresenter.h"
 #include "Setting.h"
@@ -338,12 +339,16 @@ TEST_F(CoreDataStartupTest, AStartUnderAnotherZoneIsAZoneChange)
         const char *before, *after;
         bool support;
         qint64 shown;
+        // The read of the store's events the change owes cannot be recorded:
+        // the zone is not taken either, and the next start tries again.
+        bool owedReadRefused = false;
     } cases[] = {
         {"America/New_York", "Europe/Paris", false, paris},
         {"UTC", "Europe/Paris", false, paris},
         {"Europe/Paris", "America/New_York", false, newYork},
         {"Europe/Paris", "UTC", false, reykjavik},
         {"Europe/Paris", "America/New_York", true, paris},
+        {"Europe/Paris", "America/New_York", false, paris, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " then " << c.after << (c.support ? " with" : " without")
@@ -356,6 +361,13 @@ TEST_F(CoreDataStartupTest, AStartUnderAnotherZoneIsAZoneChange)
             const SettingPtr setting = CoreData::shared()->currentSetting();
             setting->setTzSupport(c.support);
             ASSERT_TRUE(setting->dehydrate());
+            if (c.owedReadRefused) {
+                ASSERT_EQ(sqlite3_exec(RecordStore::sharedDatabase(),
+                                       "DROP TABLE StoreZoneRereads; CREATE TABLE StoreZoneRereads "
+                                       "(mark INTEGER PRIMARY KEY AUTOINCREMENT CHECK (mark < 0))",
+                                       nullptr, nullptr, nullptr),
+                          SQLITE_OK);
+            }
             stop();
         }
         ScopedTimeZone zone(c.after);
@@ -448,10 +460,25 @@ TEST_F(CoreDataStartupTest, AStartWaitsForAnotherProcessesLockAsLongAsItTakes)
             while (!startEnded && held.elapsed() < holdMs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             letGo();
         });
+        // The alert runs an event loop: never inside a statement's wait,
+        // where the main thread's handlers would run under its locks.
+        int toldInsideAStatement = 0;
+        const auto toldOutsideStatements = [&toldInsideAStatement] {
+            sqlite3* shared = RecordStore::sharedDatabase();
+            bool statementRuns = databaseBusy.load();
+            for (sqlite3_stmt* statement = shared ? sqlite3_next_stmt(shared, nullptr) : nullptr; statement;
+                 statement = sqlite3_next_stmt(shared, statement))
+                statementRuns = statementRuns || sqlite3_stmt_busy(statement);
+            toldInsideAStatement += statementRuns || (shared && !sqlite3_get_autocommit(shared));
+        };
+        alerts.setWhileRunning(toldOutsideStatements);
         if (holder.answer) {
             if (holder.keptWaitingFirst) alerts.script(AlertResponse{AlertResponse::firstButton});
             alerts.script(AlertResponse{*holder.answer});
-            if (*holder.answer != quit) alerts.setWhileRunning(letGo);
+            if (*holder.answer != quit) alerts.setWhileRunning([&] {
+                toldOutsideStatements();
+                letGo();
+            });
         }
         QElapsedTimer took;
         took.start();
@@ -460,6 +487,7 @@ TEST_F(CoreDataStartupTest, AStartWaitsForAnotherProcessesLockAsLongAsItTakes)
         lettingGo.join();
         sqlite3_close(other);
         EXPECT_EQ(alerts.requests().size(), holder.answer ? (holder.keptWaitingFirst ? 2 : 1) : 0);
+        EXPECT_EQ(toldInsideAStatement, 0);
         if (holder.answer && !alerts.requests().isEmpty()) {
             EXPECT_EQ(alerts.requests().front().messageText, TextTable::localizedString(QStringLiteral("startWaitsForLockText")));
         }
