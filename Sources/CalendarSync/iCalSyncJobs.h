@@ -206,8 +206,6 @@ public:
     // else the item's own through its zone as reveseTime gives them.
     bool storeTimesOfItem(const TaskPtr& item, const Date& fileStart, const Date& fileEnd, const QTimeZone& fileZone,
                           Date* startDate, Date* endDate) const;
-    static qint64 calculateOffsetByTimeZone(const QTimeZone& zone);
-    qint64 calculateOffset(qint64 tzId) const;
     // An instant of the store written in a zone as the organizer keeps it
     // (the same wall-clock time in the local zone), and back; the offsets
     // are those at the instant itself. An invalid zone leaves the date.

@@ -178,21 +178,6 @@ Date localEndOfDay(const Date& date)
 
 }  // namespace
 
-qint64 iCalSyncJobs::calculateOffsetByTimeZone(const QTimeZone& zone)
-{
-    const QDateTime now = at(Clock::now());
-    const QTimeZone local = GregorianCalendar::systemZone();
-    return qint64(zone.isValid() ? zone.offsetFromUtc(now) : 0) - local.offsetFromUtc(now);
-}
-
-qint64 iCalSyncJobs::calculateOffset(qint64 tzId) const
-{
-    const CoreData* data = readManager();
-    const QString localName = QString::fromUtf8(GregorianCalendar::systemZone().id());
-    const qint64 localId = data ? data->getTimeZoneId(localName) : 0;
-    return Utilities::convertTimezoneToOffset(tzId) - Utilities::convertTimezoneToOffset(localId);
-}
-
 Date iCalSyncJobs::storeTimeToItemTime(const Date& instant, const QTimeZone& zone)
 {
     // The organizer keeps a zoned time as the same wall-clock time in the

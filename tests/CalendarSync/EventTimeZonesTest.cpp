@@ -441,11 +441,6 @@ TEST_F(EventTimeZonesTest, OffsetsWestOfGMT)
 {
     ScopedTimeZone newYork("America/New_York");
     Clock::setFixed(utc(2014, 1, 15, 12));
-    EXPECT_EQ(iCalSyncJobs::calculateOffsetByTimeZone(GregorianCalendar::zoneNamed(QStringLiteral("Europe/Paris"))), 21600);
-    EXPECT_EQ(iCalSyncJobs::calculateOffsetByTimeZone(GregorianCalendar::zoneNamed(QStringLiteral("America/New_York"))), 0);
-    EXPECT_EQ(iCalSyncJobs::calculateOffsetByTimeZone(QTimeZone()), 18000);
-    EXPECT_EQ(jobs->calculateOffset(parisZone), 21600);
-    EXPECT_EQ(jobs->calculateOffset(tokyoZone), 50400);
 
     // An item in the default zone: k is 0 and the offsets cancel.
     setting->setCurrentTZ(parisZone);
