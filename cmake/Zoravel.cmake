@@ -100,31 +100,27 @@ function(zoravel_test name)
   if(NOT ARG_PLATFORM)
     set(ARG_PLATFORM "offscreen")
   endif()
-  # Listing the tests never needs a display: the test main lists them on the
-  # offscreen platform whatever QT_QPA_PLATFORM says.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
-  # The discovered tests' properties are set by a file of our own, read after
-  # the discovery's: the discovery hands on each item of a list-valued
-  # property (ENVIRONMENT) as a property of its own, so only the first
-  # variable would be set.
+  # One CTest test per suite, listed once the binary is linked
+  # (cmake/ListTestSuites.cmake). Listing the tests never needs a display: the
+  # test main lists them on the offscreen platform whatever QT_QPA_PLATFORM
+  # says.
   set(environment "TZ=${ARG_TZ}" "LC_ALL=C.UTF-8" "LANG=C.UTF-8" "QT_QPA_PLATFORM=${ARG_PLATFORM}" ${ARG_ENVIRONMENT})
-  set(properties "ENVIRONMENT \"${environment}\"")
+  set(properties "ENVIRONMENT [==[${environment}]==]")
   if(ARG_LABELS)
-    string(APPEND properties " LABELS \"${ARG_LABELS}\"")
+    string(APPEND properties " LABELS [==[${ARG_LABELS}]==]")
   endif()
   if(ARG_RESOURCE_LOCK)
-    string(APPEND properties " RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\"")
+    string(APPEND properties " RESOURCE_LOCK [==[${ARG_RESOURCE_LOCK}]==]")
   endif()
-  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
-  # The kill tests start, kill and start again a process per round: on a
-  # loaded machine under the sanitizers a few of them ran past the run's
-  # default limit of 300 s while making progress, so they get more time;
-  # every other test keeps the limit a hang is caught by.
-  file(WRITE "${file}" "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})\n"
-       "  foreach(test IN LISTS ${name}_TESTS)\n"
-       "    if(test MATCHES \"CrashTest\\\\.\")\n      set_tests_properties(\${test} PROPERTIES TIMEOUT 900)\n    endif()\n"
-       "  endforeach()\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suite_properties.cmake")
+  file(WRITE "${properties_file}" "set(PROPERTIES [===[${properties}]===])\n")
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DBINARY=$<TARGET_FILE:${name}>" "-DNAME=${name}" "-DOUTPUT=${suites_file}"
+            "-DPROPERTIES_FILE=${properties_file}" -P "${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake"
+    VERBATIM)
+  # CTest reads the list when it runs; a binary not built yet has none.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include_file}" "if(EXISTS [=[${suites_file}]=])\n  include([=[${suites_file}]=])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -391,6 +391,9 @@ TEST_F(LinksPageOnScreen, ATaskDroppedInTheMonthPlannerSelectsItsDayInEveryView)
     mainView->monthPlannerShowHide();
     settleAndPicture(QStringLiteral("selected-day-month-planner"));
     PlannerMonthView* planner = mainView->monthPlannerView();
+    // The planner dates its cells once its reload, queued when it was shown,
+    // has run: on a loaded machine that may come after the picture.
+    EXPECT_TRUE(waitUntil([&] { return planner->cell(24) && planner->cell(24)->cellDate() == december(23); }));
     PlannerCellView* target = planner->cell(24);  // Wednesday 23 December, from Sunday 29 November
     ASSERT_EQ(target->cellDate(), december(23));
     View* chip = nullptr;
