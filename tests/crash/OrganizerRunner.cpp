@@ -15,7 +15,7 @@
 //                                address (the crash test kills it while
 //                                the service holds one of its requests).
 // Exit 0 when done, 1 when the web pass failed, 2 and up when it could not
-// do its work.
+// do its work (11: the calendar store's worker would not stop at the end).
 #include "BackupFile.h"
 #include "CalCalendarStore.h"
 #include "Calendar.h"
@@ -33,8 +33,10 @@
 #include <QFile>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -50,6 +52,26 @@ int killingSync(int)
     if (countFlushes.load() && flushes.fetch_add(1) + 1 == killAtFlush) ::raise(SIGKILL);
     return 0;
 }
+
+// Stops the calendar store's background work before the process ends, as
+// the organizer's quit does. The store's watcher sees the files a run wrote
+// and has its worker rescan them, which may still be under way as main()
+// returns; the worker would then read on while the exit frees what its
+// reading uses (the store's table of folder names). Declared after the
+// application and before the data manager, it runs whichever way main()
+// returns, after the syncs have ended and before the application goes.
+struct StoreWorkStoppedAtEnd {
+    StoreWorkStoppedAtEnd() = default;
+    StoreWorkStoppedAtEnd(const StoreWorkStoppedAtEnd&) = delete;
+    StoreWorkStoppedAtEnd& operator=(const StoreWorkStoppedAtEnd&) = delete;
+    ~StoreWorkStoppedAtEnd()
+    {
+        // A stopped scan reads no further file: this takes one file's read.
+        if (CalCalendarStore::stopBackgroundWork(std::chrono::seconds(60))) return;
+        std::fputs("The calendar store's worker did not stop; the runner ends without its exit handlers\n", stderr);
+        std::_Exit(11);
+    }
+};
 
 int seed(CoreData& manager, int count, int tasks)
 {
@@ -93,6 +115,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Zoravel"));
     QCoreApplication::setApplicationName(QStringLiteral("ZoravelTests"));
+    const StoreWorkStoppedAtEnd storeWorkStopped;
     if (argc < 2) return 2;
     const QByteArray mode(argv[1]);
 
