@@ -196,42 +196,62 @@ TEST_F(WriteBatchTest, ARewrittenFileKeepsItsPermissions)
 // first counts through the store's own rewrites of it, and a removal of the
 // event takes both. Once another program removed the first, the second
 // counts. A move of the first to a calendar listed after the second takes
-// the second along, which would count in its place at the next start.
+// the second along, which would count in its place at the next start; where
+// another uid's file has the first's name there, that file stays as it is
+// and the moved event or task takes its uid's own name.
 TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
 {
-    const QString events = calendarFolder() + QStringLiteral("/Events/");
-    const auto file = [](const char* title) -> QByteArray {
-        return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\nUID:TWICE\r\n"
-                          "DTSTAMP:20140301T000000Z\r\nDTSTART:20140303T080000Z\r\nDTEND:20140303T090000Z\r\nSUMMARY:")
-               + title + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const auto file = [](const char* title, bool task = false, const char* uid = "TWICE") -> QByteArray {
+        const QByteArray kind = task ? "VTODO" : "VEVENT";
+        return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:") + kind + "\r\nUID:" + uid
+               + "\r\nDTSTAMP:20140301T000000Z\r\n"
+               + (task ? "DUE:20140303T090000Z\r\n" : "DTSTART:20140303T080000Z\r\nDTEND:20140303T090000Z\r\n") + "SUMMARY:"
+               + title + "\r\nEND:" + kind + "\r\nEND:VCALENDAR\r\n";
     };
     // The first by the whole name: "TWICE-2.ics" comes before "TWICE.ics",
     // though "TWICE" comes before "TWICE-2", and a name's case counts.
     // A calendar listed after the first one (its folder is named by a
     // uid of hex digits).
-    const QString otherEvents = root() + QStringLiteral("/ZZ-COPY.calendar/Events/");
-    ASSERT_TRUE(QDir().mkpath(otherEvents));
+    const QString otherFolder = root() + QStringLiteral("/ZZ-COPY.calendar");
+    ASSERT_TRUE(QDir().mkpath(otherFolder + QStringLiteral("/Events")));
+    ASSERT_TRUE(QDir().mkpath(otherFolder + QStringLiteral("/Tasks")));
     const struct {
         const char* first;
         const char* second;
         bool firstRemovedOutside = false;
         bool secondInOtherCalendar = false;
         bool firstMovedToOtherCalendar = false;
+        // Another uid's file of this name in the calendar moved to.
+        const char* theirs = nullptr;
+        bool tasks = false;
     } cases[] = {{"a-first.ics", "b-second.ics"},
                  {"TWICE-2.ics", "TWICE.ics"},
                  {"TWICE.ICS", "TWICE.ics"},
                  {"TWICE.ics", "zz-second.ics", true},
                  {"TWICE.ics", "TWICE.ics", false, true},
-                 {"TWICE.ics", "zz-second.ics", false, false, true}};
+                 {"TWICE.ics", "zz-second.ics", false, false, true},
+                 {"invite.ics", "zz-second.ics", false, false, true, "invite.ics"},
+                 {"todo.ics", "zz-second.ics", false, false, true, "todo.ics", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
+        const QString kind = c.tasks ? QStringLiteral("/Tasks/") : QStringLiteral("/Events/");
+        const QString events = calendarFolder() + kind;
+        const QString otherEvents = otherFolder + kind;
         const QString first = events + QLatin1String(c.first);
         const QString second = (c.secondInOtherCalendar ? otherEvents : events) + QLatin1String(c.second);
-        writeBytes(second, file("Second"));
-        writeBytes(first, file("First"));
+        writeBytes(second, file("Second", c.tasks));
+        writeBytes(first, file("First", c.tasks));
+        const QString theirs = c.theirs ? otherEvents + QLatin1String(c.theirs) : QString();
+        const QByteArray theirBytes = file(c.tasks ? "Todo C" : "Invite C", c.tasks, "C");
+        if (c.theirs) writeBytes(theirs, theirBytes);
         const QString uid = QStringLiteral("TWICE");
         const auto reader = CalCalendarStore::create(root());
-        ASSERT_EQ(reader->eventFilePath(uid), first);
+        if (c.tasks) {
+            ASSERT_TRUE(reader->taskWithUID(uid));
+            ASSERT_EQ(reader->taskWithUID(uid)->title(), QStringLiteral("First"));
+        } else {
+            ASSERT_EQ(reader->eventFilePath(uid), first);
+        }
         if (c.firstRemovedOutside) {
             const CalEventPtr counting = reader->eventWithUID(uid, Date());
             ASSERT_TRUE(QFile::remove(first));
@@ -242,17 +262,47 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
             continue;
         }
         if (c.firstMovedToOtherCalendar) {
-            const CalEventPtr counting = reader->eventWithUID(uid, Date());
-            for (const CalCalendarPtr& calendar : reader->calendars())
-                if (calendar->uid() == QStringLiteral("ZZ-COPY")) counting->setCalendar(calendar);
-            counting->setTitle(QStringLiteral("Moved"));
-            ASSERT_TRUE(reader->saveEvent(counting, CalSpanAllEvents));
-            const QString moved = otherEvents + QLatin1String(c.first);
+            const CalCalendarPtr target = reader->calendarWithUID(QStringLiteral("ZZ-COPY"));
+            ASSERT_TRUE(target);
+            if (c.tasks) {
+                const CalTaskPtr counting = reader->taskWithUID(uid);
+                counting->setCalendar(target);
+                counting->setTitle(QStringLiteral("Moved"));
+                ASSERT_TRUE(reader->saveTask(counting));
+            } else {
+                const CalEventPtr counting = reader->eventWithUID(uid, Date());
+                counting->setCalendar(target);
+                counting->setTitle(QStringLiteral("Moved"));
+                ASSERT_TRUE(reader->saveEvent(counting, CalSpanAllEvents));
+            }
+            const QString moved = otherEvents + (c.theirs ? QStringLiteral("TWICE.ics") : QLatin1String(c.first));
+            EXPECT_FALSE(QFileInfo::exists(first));
             EXPECT_FALSE(QFileInfo::exists(second));
-            const auto fresh = CalCalendarStore::create(root());
-            EXPECT_EQ(fresh->eventFilePath(uid), moved);
-            EXPECT_EQ(fresh->eventWithUID(uid, Date())->title(), QStringLiteral("Moved"));
+            EXPECT_TRUE(QFileInfo::exists(moved));
+            if (c.theirs) EXPECT_EQ(readBytes(theirs), theirBytes);
+            // Both the writer's index and a new reader's hold each item, in its own file.
+            for (const auto& store : {reader, CalCalendarStore::create(root())}) {
+                if (c.tasks) {
+                    ASSERT_TRUE(store->taskWithUID(uid));
+                    EXPECT_EQ(store->taskWithUID(uid)->title(), QStringLiteral("Moved"));
+                    EXPECT_EQ(store->taskWithUID(uid)->calendar()->uid(), QStringLiteral("ZZ-COPY"));
+                    if (c.theirs) {
+                        ASSERT_TRUE(store->taskWithUID(QStringLiteral("C")));
+                        EXPECT_EQ(store->taskWithUID(QStringLiteral("C"))->title(), QStringLiteral("Todo C"));
+                    }
+                } else {
+                    EXPECT_EQ(store->eventFilePath(uid), moved);
+                    ASSERT_TRUE(store->eventWithUID(uid, Date()));
+                    EXPECT_EQ(store->eventWithUID(uid, Date())->title(), QStringLiteral("Moved"));
+                    if (c.theirs) {
+                        EXPECT_EQ(store->eventFilePath(QStringLiteral("C")), theirs);
+                        ASSERT_TRUE(store->eventWithUID(QStringLiteral("C"), Date()));
+                        EXPECT_EQ(store->eventWithUID(QStringLiteral("C"), Date())->title(), QStringLiteral("Invite C"));
+                    }
+                }
+            }
             ASSERT_TRUE(QFile::remove(moved));
+            if (c.theirs) ASSERT_TRUE(QFile::remove(theirs));
             continue;
         }
 

@@ -453,6 +453,50 @@ QString CalCalendarStore::newFileNameLocked(const QString& folder, bool tasks, c
     return fileNameOf(uid);
 }
 
+QString CalCalendarStore::writeMovedFileLocked(const QString& folder, bool tasks, const QString& uid, const QString& name,
+                                              const QByteArray& bytes, CalError* error)
+{
+    // A file of another program in the target may have the moved file's
+    // name (two programs both call an invitation "invite.ics"): written over,
+    // its item would be gone for every reader. The name the file had counts
+    // first, so a file keeps its name where it can.
+    QStringList names{name, newFileNameLocked(folder, tasks, uid), fileNameOf(uid)};
+    names.removeDuplicates();
+    for (int n = 2; n < 12; ++n) names << fileNameOf(uid + QStringLiteral("-%1").arg(n));
+    // A copy of the uid alone may be written over: the move removes every
+    // other file of the uid anyway.
+    const auto ownCopy = [&](const QString& path) {
+        QString unread;
+        const QByteArray held = readRegularFile(path, largestFile, &unread);
+        if (!unread.isEmpty()) return false;
+        QString problem;
+        if (tasks) {
+            const auto task = ICalendarFile::readTask(held, &problem);
+            return task && task->uid == uid;
+        }
+        const auto events = ICalendarFile::readEvents(held, &problem, uidWhenNoneOf(path));
+        const auto document = ICalendarFile::parse(held, uidWhenNoneOf(path));
+        if (!events || events->uid != uid || !document) return false;
+        document->setOwnUid(uid);
+        return !document->holdsOtherEvents();
+    };
+    for (const QString& candidate : std::as_const(names)) {
+        const QString path = folder + QLatin1Char('/') + candidate;
+        struct stat existing {};
+        if (::lstat(QFile::encodeName(path).constData(), &existing) == 0) {
+            if (!S_ISREG(existing.st_mode) || !ownCopy(path)) continue;
+            return writeFileLocked(path, bytes, error) ? path : QString();
+        }
+        // A new name: the write refuses it should another program take it meanwhile.
+        bool taken = false;
+        if (writeFileLocked(path, bytes, error, &taken)) return path;
+        if (!taken) return QString();
+    }
+    reportCalError(error, CalError::make(CalError::Code::WriteFailed,
+                                         QStringLiteral("no free file name for %1 in %2").arg(uid, folder)));
+    return QString();
+}
+
 void CalCalendarStore::rememberNameLocked(const FileEntry& file, bool tasks)
 {
     const QString name = QFileInfo(file.path).fileName();
@@ -619,7 +663,6 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         if (!writeFileLocked(path, bytes, error)) return false;
         indexWrittenLocked(source, false, path, bytes, *document);
     } else {
-        moved = target->folder + QLatin1Char('/') + eventsFolder + QLatin1Char('/') + QFileInfo(path).fileName();
         // Events of other uids in the file stay where they are.
         std::unique_ptr<ICalendarFile> movedDocument;
         if (document->holdsOtherEvents() && (movedDocument = ICalendarFile::parse(bytes))) {
@@ -628,7 +671,9 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
             document->removeOwnEvents();
         }
         const QByteArray movedBytes = movedDocument ? movedDocument->toBytes() : bytes;
-        if (!writeFileLocked(moved, movedBytes, error)) return false;
+        moved = writeMovedFileLocked(target->folder + QLatin1Char('/') + eventsFolder, false, uid, QFileInfo(path).fileName(),
+                                     movedBytes, error);
+        if (moved.isEmpty()) return false;
         const QByteArray left = movedDocument ? document->toBytes() : QByteArray();
         const bool removed = movedDocument ? writeFileLocked(path, left, error) : removeFileLocked(path, error);
         indexWrittenLocked(target, false, moved, movedBytes, movedDocument ? *movedDocument : *document);
@@ -1062,10 +1107,15 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         task->m_uid = uid;
         return reportCalError(error, CalError::none());
     }
-    const QString fileName = location ? QFileInfo(oldPath).fileName() : newFileNameLocked(folder, true, uid);
-    const QString path = folder + QLatin1Char('/') + fileName;
     const QByteArray bytes = document->toBytes();
-    if (!writeFileLocked(path, bytes, error)) return false;
+    QString path;
+    if (source && source != target) {
+        path = writeMovedFileLocked(folder, true, uid, QFileInfo(oldPath).fileName(), bytes, error);
+        if (path.isEmpty()) return false;
+    } else {
+        path = folder + QLatin1Char('/') + (location ? QFileInfo(oldPath).fileName() : newFileNameLocked(folder, true, uid));
+        if (!writeFileLocked(path, bytes, error)) return false;
+    }
     bool removed = true;
     if (source && source != target) {
         removed = removeFileLocked(oldPath, error);

@@ -225,7 +225,9 @@ private:
     // The file of an item to change or remove; none, with the error said,
     // when no file holds the uid or its calendar takes no writes.
     std::optional<EventLocation> locateWritableLocked(const QString& uid, bool tasks, CalError* error) const;
-    bool writeFileLocked(const QString& path, const QByteArray& bytes, CalError* error);
+    // taken: the file must be new; a name already there is left alone and
+    // answered by taken (true), nothing written and no error said.
+    bool writeFileLocked(const QString& path, const QByteArray& bytes, CalError* error, bool* taken = nullptr);
     bool takeInOutsideChangeLocked(CalendarEntry* calendar, bool tasks, const FileEntry& file,
                                    const QByteArray& currentBytes);
     // The version of an event file the organizer last took in, kept once
@@ -251,7 +253,8 @@ private:
     };
     // The pending writes of the calling thread while it has a batch open.
     PendingWrites* openBatchLocked();
-    bool writeWithoutFlushLocked(const QString& path, const QByteArray& bytes, PendingWrites* pending, CalError* error);
+    bool writeWithoutFlushLocked(const QString& path, const QByteArray& bytes, PendingWrites* pending, CalError* error,
+                                 bool* taken = nullptr);
     void openFilesystemOfLocked(const QString& folder, PendingWrites* pending);
     // Writes beside the file and renames over it; the error text, empty on
     // success. Any thread may call it.
@@ -283,6 +286,13 @@ private:
     // the name of the uid's file this store removed, when that was not the
     // uid's own and nothing holds it there now, else the uid's own.
     QString newFileNameLocked(const QString& folder, bool tasks, const QString& uid) const;
+    // Writes the file of an item moved into that Events or Tasks folder and
+    // answers its path (empty on failure, the error said). It keeps its name
+    // there unless something else holds it: another uid's file, one that
+    // also holds other uids' events, anything the store cannot read. Then
+    // it takes the uid's own name, or failing that one made from the uid.
+    QString writeMovedFileLocked(const QString& folder, bool tasks, const QString& uid, const QString& name,
+                                 const QByteArray& bytes, CalError* error);
     // Keeps the name of a file about to be removed when it is not its uid's own.
     void rememberNameLocked(const FileEntry& file, bool tasks);
     // Removes the calendar's other files of the uid (another program's copy

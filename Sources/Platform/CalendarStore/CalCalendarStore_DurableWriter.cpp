@@ -61,12 +61,13 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 }  // namespace
 
-bool CalCalendarStore::writeFileLocked(const QString& path, const QByteArray& bytes, CalError* error)
+bool CalCalendarStore::writeFileLocked(const QString& path, const QByteArray& bytes, CalError* error, bool* taken)
 {
+    if (taken) *taken = false;
     if (refusesLinkedPathLocked(path, error)) return false;
-    if (PendingWrites* pending = openBatchLocked()) return writeWithoutFlushLocked(path, bytes, pending, error);
+    if (PendingWrites* pending = openBatchLocked()) return writeWithoutFlushLocked(path, bytes, pending, error, taken);
     PendingWrites alone;
-    return writeWithoutFlushLocked(path, bytes, &alone, error) && flushLocked(&alone, error);
+    return writeWithoutFlushLocked(path, bytes, &alone, error, taken) && flushLocked(&alone, error);
 }
 
 bool CalCalendarStore::removeFileLocked(const QString& path, CalError* error)
@@ -266,14 +267,15 @@ int CalCalendarStore::openFolderUnderRoot(const QString& root, const QString& fo
 
 // The flush waits for the batch's commit.
 bool CalCalendarStore::writeWithoutFlushLocked(const QString& path, const QByteArray& bytes, PendingWrites* pending,
-                                               CalError* error)
+                                               CalError* error, bool* taken)
 {
     if (bytes.size() > largestFile) return reportCalError(error, CalError::make(CalError::Code::Refused, oversizeProblem(path)));
     const QString folder = QFileInfo(path).absolutePath();
     openFilesystemOfLocked(folder, pending);
     struct stat written {};
     bool linked = false;
-    const QString problem = writeBeside(AT_FDCWD, QFile::encodeName(path), bytes, &written, &linked);
+    const QString problem = writeBeside(AT_FDCWD, QFile::encodeName(path), bytes, &written, &linked, taken != nullptr, taken);
+    if (taken && *taken) return false;
     if (!problem.isEmpty())
         return reportCalError(error, CalError::make(CalError::Code::WriteFailed,
                                                     QStringLiteral("cannot write %1: %2").arg(path, problem)));
