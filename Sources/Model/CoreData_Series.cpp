@@ -3,6 +3,7 @@
 #include "CoreData.h"
 
 #include "Clock.h"
+#include "GregorianCalendar.h"
 #include "InstanceKeyCounter.h"
 #include "QueryStatement.h"
 #include "RecordStore.h"
@@ -100,6 +101,21 @@ TaskPtr startingWithDue(TaskPtr next, const Task& done)
     return next;
 }
 
+// The end of an occurrence of an event's series, from its start. A timed
+// series keeps the time that elapses. An all-day one keeps the days its row
+// covers, the length its end and start read on the clock: the time that
+// elapses between them is 24:59:59 on a day the clocks go back, which would
+// end every later occurrence at 00:59:59 the next day (and 22:59:59 from a
+// day they go forward).
+Date instanceEndOf(const Task& series, const Date& forDate)
+{
+    if (!series.isADE()) return Utilities::newDateFromDate(forDate, series.endTime().timeIntervalSinceDate(series.startTime()));
+    const auto onTheClock = [](const Date& date) {
+        return date.wholeSecondsSince1970() + GregorianCalendar::secondsFromGMTForDate(date);
+    };
+    return Utilities::newDateFromDate(forDate, double(onTheClock(series.endTime()) - onTheClock(series.startTime())));
+}
+
 }  // namespace
 
 qint64 CoreData::takeNextInstanceKey()
@@ -115,8 +131,7 @@ TaskPtr CoreData::newInstanceForTask(const TaskPtr& source, qint64 instanceKey, 
         instance->setDueEnd(forDate);
     } else {
         instance->setStartTime(forDate);
-        instance->setEndTime(Utilities::newDateFromDate(
-            forDate, source->endTime().timeIntervalSinceDate(source->startTime())));
+        instance->setEndTime(instanceEndOf(*source, forDate));
         instance->setOccurrence(forDate);
     }
     instance->setParentId(source->primaryKey());
@@ -129,8 +144,7 @@ TaskPtr CoreData::addInstanceTask(const TaskPtr& root, TaskList& toList, qint64 
     instance->setPrimaryKey(instanceKey);
     if (root->taskType() == ItemKind::Event) {
         instance->setStartTime(forDate);
-        instance->setEndTime(
-            Utilities::newDateFromDate(forDate, root->endTime().timeIntervalSinceDate(root->startTime())));
+        instance->setEndTime(instanceEndOf(*root, forDate));
         instance->setOccurrence(forDate);
     } else {
         instance->setDueEnd(forDate);

@@ -403,7 +403,9 @@ TEST_F(SeriesRoundTripTest, EveryRuleKindWrittenAndReadBackLeavesTheDatabaseAsIt
 // weekly one in UTC across the clock change, one floating with EXDATEs in
 // UTC, one at seconds with a rule the organizer cannot hold, one ending
 // before its start, a daily all-day one ending at its last day's end in UTC,
-// a weekly one under an old name of New York's zone; their starts stay).
+// a weekly one under an old name of New York's zone, yearly all-day ones
+// first on a day the clocks change, each occurrence its one day; their
+// starts stay).
 // One with a later occurrence changed (another time, title and notes) is
 // dragged from the fourth on, once as the store takes it and once with a
 // stop before the store splits its file (the next start's full sync finds
@@ -519,6 +521,15 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // UNTIL=...T235959Z, as web calendars export an all-day series: its
         // last day is that day east of UTC too.
         {"daily-all-day-until-end-of-day-utc.ics", {0, 0}, {0, 0}, Retitled},
+        // Yearly all-day days of holiday and birthday feeds, first on a day
+        // the clocks change (a day of 25 or 23 hours), ended by the next
+        // day or by a day's duration: each occurrence is its one day.
+        {"yearly-all-day-autumn-change.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 1},
+        {"yearly-all-day-autumn-change-duration.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 1},
+        {"yearly-all-day-spring-change.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 1},
+        {"yearly-all-day-spring-change-duration.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 1},
+        {"yearly-all-day-new-york-spring-change.ics", {0, 0}, {0, 0}, Retitled, true, false, "America/New_York", true, 1},
+        {"yearly-all-day-new-york-autumn-change-duration.ics", {0, 0}, {0, 0}, Retitled, true, false, "America/New_York", true, 1},
         // US/Eastern is New York's zone, with zone support and without: held
         // in it across the weeks between the two zones' spring changes.
         {"weekly-old-zone-name-spring.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris"},
@@ -598,7 +609,12 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
                     dataManager().recalculateTimeWithTimezoneSupport(item);
                     EXPECT_EQ(item->tzStartTime(), found.last().start) << item->startTime().wholeSecondsSince1970();
                 }
-                if (item->isADE()) found.last().end = GregorianCalendar::dateOnDayOf(item->endTime(), 86400);
+                if (item->isADE()) {
+                    // An all-day occurrence ends with its last day, whatever the clock did.
+                    EXPECT_EQ(item->endTime(), Utilities::resetTimeForDate(item->endTime(), 23, 59, 59))
+                        << item->startTime().wholeSecondsSince1970();
+                    found.last().end = GregorianCalendar::dateOnDayOf(item->endTime(), 86400);
+                }
             }
             return found;
         };
@@ -723,7 +739,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
             EXPECT_EQ(eventRules(written), eventRules(before));
             // A new title leaves the rule and the times as they were written.
             if (c.edit == Retitled) {
-                for (const char* field : {"\nRRULE", "\nDTSTART", "\nDTEND"})
+                for (const char* field : {"\nRRULE", "\nDTSTART", "\nDTEND", "\nDURATION"})
                     EXPECT_TRUE(written.contains(before.section(QLatin1String(field), 1).section(QLatin1Char('\r'), 0, 0)))
                         << written.toStdString();
             }

@@ -205,10 +205,23 @@ Date endOf(icalcomponent* component, const Date& start, bool allDay, QStringList
     if (icalproperty* endProperty = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY))
         end = readTime(endProperty, icalproperty_get_dtend(endProperty), problems).instant;
     if (!end) {
-        if (icalproperty* duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY))
-            end = start.dateByAddingTimeInterval(std::max(0, icaldurationtype_as_int(icalproperty_get_duration(duration))));
-        else
+        if (icalproperty* durationProperty = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
+            const icaldurationtype duration = icalproperty_get_duration(durationProperty);
+            if (allDay && !duration.is_neg && start) {
+                // The days of an all-day event are days of the calendar: P1D
+                // from the day the clocks go back (25 hours) or forward (23)
+                // ends at the next midnight, as its DTEND would, not an hour
+                // before or after it.
+                const DateFields f = GregorianCalendar::fields(start);
+                end = GregorianCalendar::dateFromFields(f.year, f.month, f.day + qint64(duration.weeks) * 7 + duration.days,
+                                                        f.hour + duration.hours, f.minute + duration.minutes,
+                                                        f.second + duration.seconds);
+            } else {
+                end = start.dateByAddingTimeInterval(std::max(0, icaldurationtype_as_int(duration)));
+            }
+        } else {
             end = start;
+        }
     }
     // An all-day event lasts at least its day: a DTEND equal to its DTSTART
     // (as some programs write a one-day event) is read as the day after.
