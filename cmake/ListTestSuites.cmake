@@ -42,7 +42,7 @@ foreach(suite IN LISTS suites)
   if(suite MATCHES "CrashTest$")
     math(EXPR timeout "900 * ${count_${suite}}")
   else()
-    math(EXPR timeout "120 + 180 * ${count_${suite}}")
+    math(EXPR timeout "60 + 300 * ${count_${suite}}")
   endif()
   # The longest suites first (CTest starts the costliest first while it has
   # no times of its own yet): on two cores one started last ran on alone.

@@ -81,19 +81,27 @@ function(zoravel_test name)
   zoravel_moc_sees_new_headers(${name} "${sources}")
   zoravel_unity(${name})
   target_link_libraries(${name} PRIVATE ZoravelTestSupport ${ARG_LINKS})
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-  # Test code runs once per test, while its compile is half of the build:
-  # -O1 compiles it in half the time of -O2, and under the sanitizers -O0 in
-  # under half the time of -O1 (the code under test keeps the build's own
-  # level; g++ needs -O1 for its warnings of uninitialised use). gtest, gmock
-  # and Qt are parsed once per binary.
-  if(ZORAVEL_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
-  elseif(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${name} PRIVATE -O1)
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+  # Test code runs once per test, while its compile is more than half of the
+  # build: -O0 compiles it in three quarters of the CPU time of -O1 (the code
+  # under test keeps the build's own level). g++ warns of uninitialised use
+  # only when it optimises; clang, which builds the same test code for the
+  # sanitizers, warns at -O0, so the check stays in every run of the suite.
+  target_compile_options(${name} PRIVATE -O0)
+  # gtest, gmock and Qt are parsed once for all the test binaries: one
+  # precompiled header serves them all. It is made by a target of its own
+  # that has only what every test binary has (its definitions are a subset
+  # of each one's: g++ refuses a header made under a definition the user
+  # lacks).
+  if(NOT TARGET ZoravelTestHeaders)
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/ZoravelTestHeaders.cpp" "// the test binaries' precompiled header\n")
+    add_library(ZoravelTestHeaders OBJECT "${CMAKE_CURRENT_BINARY_DIR}/ZoravelTestHeaders.cpp")
+    target_link_libraries(ZoravelTestHeaders PRIVATE ZoravelTestSupport)
+    target_compile_options(ZoravelTestHeaders PRIVATE -Wall -Wextra -Wno-unused-parameter -Winvalid-pch -O0)
+    target_precompile_headers(ZoravelTestHeaders PRIVATE <gtest/gtest.h> <gmock/gmock.h> <QString> <QList> <QMap>
+                              <QVariant> <QWidget> <QPainter> <memory> <vector>)
   endif()
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <QString> <QList> <QMap> <QVariant>
-                            <QWidget> <QPainter> <memory> <vector>)
+  target_precompile_headers(${name} REUSE_FROM ZoravelTestHeaders)
   if(NOT ARG_TZ)
     set(ARG_TZ "Europe/Paris")
   endif()
