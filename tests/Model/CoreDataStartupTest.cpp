@@ -433,6 +433,7 @@ TEST_F(CoreDataStartupTest, AStartWaitsForAnotherProcessesLockAsLongAsItTakes)
         {"a reader", "BEGIN; SELECT count(*) FROM Tasks"},
         {"a writer", "BEGIN EXCLUSIVE"},
         {"a writer held until told, letting go meanwhile", "BEGIN EXCLUSIVE", AlertResponse::stopped},
+        {"a reader held until told, letting go meanwhile", "BEGIN; SELECT count(*) FROM Tasks", AlertResponse::stopped},
         {"a writer held until told, and the person quits", "BEGIN EXCLUSIVE", quit},
         {"a writer held after the person keeps waiting, told again, and the person quits", "BEGIN EXCLUSIVE", quit,
          true},
@@ -461,15 +462,25 @@ TEST_F(CoreDataStartupTest, AStartWaitsForAnotherProcessesLockAsLongAsItTakes)
             letGo();
         });
         // The alert runs an event loop: never inside a statement's wait,
-        // where the main thread's handlers would run under its locks.
+        // where the main thread's handlers would run under its locks, and
+        // a write waiting for a reader keeps every other program's new
+        // reads out of the file for as long as the person reads the alert.
         int toldInsideAStatement = 0;
-        const auto toldOutsideStatements = [&toldInsideAStatement] {
+        const bool aReaderHolds = holder.hold[6] != 'E';
+        const auto toldOutsideStatements = [&toldInsideAStatement, aReaderHolds] {
             sqlite3* shared = RecordStore::sharedDatabase();
             bool statementRuns = databaseBusy.load();
             for (sqlite3_stmt* statement = shared ? sqlite3_next_stmt(shared, nullptr) : nullptr; statement;
                  statement = sqlite3_next_stmt(shared, statement))
                 statementRuns = statementRuns || sqlite3_stmt_busy(statement);
-            toldInsideAStatement += statementRuns || (shared && !sqlite3_get_autocommit(shared));
+            bool othersRead = true;
+            if (aReaderHolds) {
+                sqlite3* reader = nullptr;
+                othersRead = sqlite3_open(CoreData::databasePath().toUtf8().constData(), &reader) == SQLITE_OK &&
+                             sqlite3_exec(reader, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+                sqlite3_close(reader);
+            }
+            toldInsideAStatement += statementRuns || (shared && !sqlite3_get_autocommit(shared)) || !othersRead;
         };
         alerts.setWhileRunning(toldOutsideStatements);
         if (holder.answer) {
