@@ -43,11 +43,14 @@ protected:
 };
 
 // Whether the screen shows the tip's present picture at its own size: the
-// blue bar of the site spot, 43 points above the picture's lower edge.
+// blue bar of the site spot, 43 points above the picture's lower edge. Read
+// once: the callers wait for it (screenShows waits its whole time for a
+// colour that does not come).
 bool pictureOnScreen(GuruView* tip)
 {
     const QPoint bar = tip->mapToGlobal(QPoint(60, tip->height() - 43));
-    return screenShows(bar, QColor(0x3D, 0x62, 0xBB)) && !screenShows(bar + QPoint(0, 6), QColor(0x3D, 0x62, 0xBB));
+    const QColor blue(0x3D, 0x62, 0xBB);
+    return sameColour(colourOnScreenAt(bar), blue) && !sameColour(colourOnScreenAt(bar + QPoint(0, 6)), blue);
 }
 
 }  // namespace
