@@ -222,8 +222,13 @@ bool iCalSyncJobs::updateInfoFromICalTask(const CalTask& task, const TaskPtr& it
     item->setHasDue(task.dueDate() ? 1 : 0);
     if (!task.dueDate()) {
         item->setAlertValues(QString(QLatin1String("")));
+    } else if (!task.dueIsDay()) {
+        // A due time is an instant (a floating one is the machine's wall
+        // time): kept whole, wherever the machine is, and never moved to the
+        // working day's end.
+        item->setDueEnd(task.dueDate());
     } else {
-        // The store carries the day; the item keeps its time of day.
+        // A day: the item keeps its own time of day on it.
         const Date before = item->dueEnd();
         item->setDueEnd(Utilities::newDateOnDate(task.dueDate(), before ? Utilities::getHour(before) : 0,
                                                  before ? Utilities::getMinute(before) : 0));
@@ -415,11 +420,12 @@ void iCalSyncJobs::fillICalTask(const TaskPtr& item, CalTask& task, bool newTask
     task.setTitle(
         titleForStore(item->taskName(), task.title(), newTask, TextTable::localizedString(QStringLiteral("newTaskText"))));
     if (CalCalendarPtr calendar = storeCalendarOfItem(item)) task.setCalendar(calendar);
-    // The store carries the day of a due date and the item its own time of
-    // day: on the store's day the store's due date stays as it is (a day, or
-    // a time in its zone), whatever time of day the item holds.
+    // A due day in the store carries the day alone and the item its own time
+    // of day: on the store's day the store's day stays, whatever time of day
+    // the item holds. A due time is the item's instant (the file keeps its
+    // zone).
     Date due = item->hasDue() ? item->dueEnd() : Date();
-    if (due && !newTask && task.dueDate() && Utilities::compareDateNoTime(due, task.dueDate()) == 0)
+    if (due && !newTask && task.dueDate() && task.dueIsDay() && Utilities::compareDateNoTime(due, task.dueDate()) == 0)
         due = task.dueDate();
     task.setDueDate(due);
     task.setIsCompleted(item->status() != 0);

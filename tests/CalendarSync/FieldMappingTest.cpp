@@ -244,8 +244,9 @@ TEST_F(FieldMappingTest, TaskImportDueDatesAndCompletion)
     EXPECT_EQ(item->completedDate(), epoch());
     EXPECT_EQ(item->url(), QStringLiteral("mailto:someone@example.org"));
 
-    // The store carries the day; the item keeps its time of day.
+    // A due day: the item keeps its time of day on it.
     task->setDueDate(local(2014, 3, 20, 0, 0, 0));
+    task->setDueIsDay(true);
     task->setIsCompleted(true);
     task->setCompletedDate(local(2014, 3, 19, 8));
     jobs->updateInfoFromICalTask(*task, item);
@@ -254,10 +255,28 @@ TEST_F(FieldMappingTest, TaskImportDueDatesAndCompletion)
     EXPECT_EQ(item->status(), 1);
     EXPECT_EQ(item->completedDate(), local(2014, 3, 19, 8));
 
+    // A due time is the item's instant, whatever time of day it held.
+    task->setDueIsDay(false);
+    task->setDueDate(utc(2027, 3, 18, 8));
+    jobs->updateInfoFromICalTask(*task, item);
+    EXPECT_EQ(item->dueEnd(), utc(2027, 3, 18, 8));
+
     // A due date far in the future maps without harm.
     task->setDueDate(local(9999, 12, 31, 12));
     jobs->updateInfoFromICalTask(*task, item);
     EXPECT_EQ(Utilities::getYear(item->dueEnd()), 9999);
+
+    // An hour later on the same day: a store's due day stays as it is, a due
+    // time takes the item's.
+    item->setDueEnd(utc(2027, 3, 18, 9));
+    item->setHasDue(1);
+    for (const bool day : {true, false}) {
+        CalTask stored;
+        stored.setDueDate(day ? local(2027, 3, 18) : utc(2027, 3, 18, 8));
+        stored.setDueIsDay(day);
+        jobs->fillICalTask(item, stored, false);
+        EXPECT_EQ(stored.dueDate(), day ? local(2027, 3, 18) : utc(2027, 3, 18, 9)) << day;
+    }
 
     // Back to the store.
     CalTask out;

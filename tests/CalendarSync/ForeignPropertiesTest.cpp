@@ -100,9 +100,9 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
          {QStringLiteral("DUE;VALUE=DATE:20270216")}, {{QStringLiteral("DUE"), QStringLiteral("20270216")}}},
         {"due-zoned.ics", "d8e2f304-1b5c-4d6e-9f70-8192a3b4c5d6", Edit::Title, QStringLiteral("Send the figures"),
          {QStringLiteral("SUMMARY:Send the figures")}, {{QStringLiteral("DUE"), seconds(utc(2027, 2, 15, 22))}}},
-        // On another day the organizer's time of day (18:00), in the file's zone.
+        // On another day at the file's own time, in the file's zone.
         {"due-zoned.ics", "d8e2f304-1b5c-4d6e-9f70-8192a3b4c5d6", Edit::DayLater, {},
-         {QStringLiteral("DUE;TZID=America/New_York:20270216T120000")}, {{QStringLiteral("DUE"), seconds(utc(2027, 2, 16, 17))}}},
+         {QStringLiteral("DUE;TZID=America/New_York:20270216T170000")}, {{QStringLiteral("DUE"), seconds(utc(2027, 2, 16, 22))}}},
         {"url-escapes.ics", "url-escapes-2027@web.example", Edit::Title, QStringLiteral("Dinner"), {QStringLiteral("SUMMARY:Dinner")},
          {{QStringLiteral("URL"), QStringLiteral("https://example.com/caf%C3%A9/a%20b?q=1&r=%2F")}}},
         {"url-escapes.ics", "url-escapes-2027@web.example", Edit::Link, QStringLiteral("https://example.com/café menu"),

@@ -189,6 +189,7 @@ CalTaskPtr taskOf(const ICalTaskData& data)
     task->setNotes(data.notes);
     task->setUrl(data.url);
     task->setDueDate(data.due);
+    task->setDueIsDay(data.dueIsDay);
     task->setIsCompleted(data.completed);
     task->setCompletedDate(data.completedDate);
     return task;

@@ -27,6 +27,10 @@ public:
     // Null when the task has no due date.
     const Date& dueDate() const { return m_dueDate; }
     void setDueDate(const Date& date) { m_dueDate = date; }
+    // Whether the file gives the due date as a day (no time of day); a task
+    // read from a file with a due time holds that instant.
+    bool dueIsDay() const { return m_dueIsDay; }
+    void setDueIsDay(bool day) { m_dueIsDay = day; }
     bool isCompleted() const { return m_completed; }
     void setIsCompleted(bool completed) { m_completed = completed; }
     const Date& completedDate() const { return m_completedDate; }
@@ -49,6 +53,7 @@ private:
     QString m_notes;
     QString m_url;
     Date m_dueDate;
+    bool m_dueIsDay = false;
     bool m_completed = false;
     Date m_completedDate;
     CalCalendarPtr m_calendar;

@@ -59,6 +59,7 @@ struct ICalTaskData {
     QString notes;
     QString url;
     Date due;
+    bool dueIsDay = false;  // the file gives a day, not a time
     bool completed = false;
     Date completedDate;
 };

@@ -658,8 +658,11 @@ std::optional<ICalTaskData> taskOfRoot(icalcomponent* root, QString* problem)
         read.title = propertyText(component, ICAL_SUMMARY_PROPERTY);
         read.notes = propertyText(component, ICAL_DESCRIPTION_PROPERTY);
         read.url = propertyText(component, ICAL_URL_PROPERTY);
-        if (icalproperty* due = icalcomponent_get_first_property(component, ICAL_DUE_PROPERTY))
-            read.due = readTime(due, icalproperty_get_due(due), &problems).instant;
+        if (icalproperty* due = icalcomponent_get_first_property(component, ICAL_DUE_PROPERTY)) {
+            const ReadTime time = readTime(due, icalproperty_get_due(due), &problems);
+            read.due = time.instant;
+            read.dueIsDay = time.isDate;
+        }
         if (icalproperty* status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY))
             read.completed = icalproperty_get_status(status) == ICAL_STATUS_COMPLETED;
         if (icalproperty* completed = icalcomponent_get_first_property(component, ICAL_COMPLETED_PROPERTY)) {
