@@ -1032,6 +1032,11 @@ void CoreData::applySchemaUpgrades()
         changeDBCalendarTable();
         runUpgrades(DatabaseSchema::taskCreationMarks());
         runUpgrades(DatabaseSchema::storeSyncTableCreation(RecordStore::sharedDatabase()));
+        QString problem;
+        if (!DatabaseSchema::guardKeysFromReuse(RecordStore::sharedDatabase(), &problem)) {
+            qCritical("Error: failed to upgrade the database with message '%s'.", qUtf8Printable(problem));
+            m_upgradeFailures.append(problem);
+        }
     };
     const qsizetype failuresBefore = m_upgradeFailures.size();
     {

@@ -202,6 +202,69 @@ QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
     } + (retiredTableThere ? storeRemovalKinds() : QList<QString>{});
 }
 
+namespace {
+
+bool exec(sqlite3* database, const QByteArray& sql, QString* problem)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(database, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK) return true;
+    if (problem) *problem = QString::fromUtf8(error ? error : "unknown error");
+    sqlite3_free(error);
+    return false;
+}
+
+// The texts of the first column the query gives, bound to one name.
+QList<QByteArray> texts(sqlite3* database, const char* sql, const char* name)
+{
+    QList<QByteArray> found;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(database, sql, -1, &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, name, -1, SQLITE_STATIC);
+        while (sqlite3_step(query) == SQLITE_ROW)
+            found << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+    }
+    sqlite3_finalize(query);
+    return found;
+}
+
+}  // namespace
+
+bool DatabaseSchema::guardKeysFromReuse(sqlite3* database, QString* problem)
+{
+    for (const char* table : {"Tasks", "Calendars", "Tag"}) {
+        const QList<QByteArray> made = texts(database, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", table);
+        if (made.isEmpty()) continue;
+        const QByteArray& creation = made.first();
+        if (creation.toUpper().contains("AUTOINCREMENT")) continue;
+        const qsizetype columns = creation.indexOf('(');
+        const qsizetype key = creation.indexOf("primaryKey INTEGER PRIMARY KEY");
+        if (columns < 0 || key < 0) {
+            if (problem) *problem = QStringLiteral("the table %1 has no key column to guard").arg(QLatin1String(table));
+            return false;
+        }
+        QByteArray guarded = creation;
+        guarded.insert(key + qsizetype(sizeof("primaryKey INTEGER PRIMARY KEY") - 1), " AUTOINCREMENT");
+        const QByteArray name(table);
+        const QByteArray interim = name + "_guarded";
+        guarded = "CREATE TABLE " + interim + ' ' + guarded.mid(columns);
+        const QList<QByteArray> indexes =
+            texts(database, "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL", table);
+        if (!exec(database, "SAVEPOINT guardKeys", problem)) return false;
+        bool done = exec(database, guarded, problem)
+                 && exec(database, "INSERT INTO " + interim + " SELECT * FROM " + name, problem)
+                 && exec(database, "DROP TABLE " + name, problem)
+                 && exec(database, "ALTER TABLE " + interim + " RENAME TO " + name, problem);
+        for (const QByteArray& index : indexes) done = done && exec(database, index, problem);
+        if (!done) {
+            exec(database, "ROLLBACK TO guardKeys; RELEASE guardKeys", nullptr);
+            if (problem) *problem = QStringLiteral("the keys of %1 could not be guarded: %2").arg(QLatin1String(table), *problem);
+            return false;
+        }
+        if (!exec(database, "RELEASE guardKeys", problem)) return false;
+    }
+    return true;
+}
+
 QList<QString> DatabaseSchema::allUpgrades()
 {
     return settingTableChanges() + tagTableCreation() + tagTableChanges() + linkTableCreation()

@@ -35,6 +35,13 @@ QList<QString> storeRemovalKinds();
 // Every group above, in the order the start-up runs them.
 QList<QString> allUpgrades();
 
+// The tables whose keys other rows name (items, categories, tags) never give
+// a deleted row's key to a new one: a link, an alert or a tag list left
+// naming it would otherwise land on another row. A table made without that
+// guard is made again with it, rows, keys and indexes kept, in one unit;
+// false (and the reason in *problem) when that failed, the table as it was.
+bool guardKeysFromReuse(sqlite3* database, QString* problem);
+
 // The tables every Zoravel database has had since its first version (the
 // upgrades only add columns to them): a database lacking one is not ours.
 QList<QString> ownTables();

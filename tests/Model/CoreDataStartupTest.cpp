@@ -178,6 +178,23 @@ TEST_F(CoreDataStartupTest, FirstStartCopiesTheTemplateAndLaterStartsChangeNothi
     EXPECT_TRUE(second.isUpgrade());
     EXPECT_TRUE(second.upgradeFailures().isEmpty());
     EXPECT_EQ(schemaAndSettings(), afterFirst);
+    stop();
+
+    // The template's tables are made again with keys that no new row takes
+    // from a deleted one (a link or an alert naming the key would land on it).
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(CoreData::databasePath().toUtf8().constData(), &db), SQLITE_OK);
+    for (const char* table : {"Tasks", "Calendars", "Tag"}) {
+        SCOPED_TRACE(table);
+        const QByteArray insert = QByteArray("INSERT INTO ") + table + " DEFAULT VALUES";
+        const QByteArray removeLast =
+            QByteArray("DELETE FROM ") + table + " WHERE primaryKey = (SELECT MAX(primaryKey) FROM " + table + ")";
+        ASSERT_EQ(sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        const sqlite3_int64 deleted = sqlite3_last_insert_rowid(db);
+        ASSERT_EQ(sqlite3_exec(db, QByteArray(removeLast + ";" + insert).constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_GT(sqlite3_last_insert_rowid(db), deleted);
+    }
+    sqlite3_close(db);
 }
 
 TEST_F(CoreDataStartupTest, ANewApplicationVersionShowsTheWizardOnceAndStoresTheVersion)
