@@ -43,7 +43,7 @@ endfunction()
 # class is adding its two files; CONFIGURE_DEPENDS re-runs the glob on build.
 # EXCLUDE names subfolders that are libraries of their own.
 function(zoravel_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRECOMPILE;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   list(FILTER sources EXCLUDE REGEX "/CMakeFiles/")
@@ -60,7 +60,21 @@ function(zoravel_library name)
   # record writes are [[nodiscard]], and ignoring one does not build.
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter -Werror=unused-result)
   target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
-  target_precompile_headers(${name} PRIVATE <QString> <QList> <QMap> <QVariant> <memory> <vector> ${ARG_PRECOMPILE})
+  # Qt is parsed once for all the libraries: one precompiled header serves
+  # them all, made by a target of its own with only what every library has
+  # (the Qt modules the kit links and the two definitions above), so that no
+  # library waits for another to build it.
+  if(NOT TARGET ZoravelSourceHeaders)
+    file(WRITE "${PROJECT_BINARY_DIR}/ZoravelSourceHeaders.cpp" "// the libraries' precompiled header\n")
+    add_library(ZoravelSourceHeaders OBJECT "${PROJECT_BINARY_DIR}/ZoravelSourceHeaders.cpp")
+    target_link_libraries(ZoravelSourceHeaders PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Multimedia)
+    target_compile_definitions(ZoravelSourceHeaders PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+    target_compile_options(ZoravelSourceHeaders PRIVATE -Wall -Wextra -Wno-unused-parameter -Werror=unused-result)
+    target_precompile_headers(ZoravelSourceHeaders PRIVATE <QString> <QList> <QMap> <QVariant> <QWidget> <QPainter>
+                              <memory> <vector>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ZoravelSourceHeaders)
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
   zoravel_unity(${name})
 endfunction()
 
