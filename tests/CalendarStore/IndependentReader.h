@@ -7,7 +7,9 @@
 // another program would see. Without python3 or its modules the check is
 // skipped with one message; scripts/install-deps.sh installs them. Where a
 // test asks for it, khal's reader lists the file's occurrences too (skipped
-// with one message when khal is not installed).
+// with one message when khal is not installed). The file is read as it was
+// when expected, in the zone the process had then, so that a test may expect
+// many files and verify them together (one reader, one khal run per window).
 
 #include "Date.h"
 #include "GregorianCalendar.h"
@@ -18,12 +20,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
 
 class IndependentReader {
 public:
@@ -47,8 +51,10 @@ public:
         m_input += QStringLiteral("FILE %1 %2 %3\n")
                        .arg(from.wholeSecondsSince1970())
                        .arg(to.wholeSecondsSince1970())
-                       .arg(QFileInfo(path).absoluteFilePath())
+                       .arg(snapshotOf(path))
                        .toUtf8();
+        m_input += "ORIGIN " + QFileInfo(path).absoluteFilePath().toUtf8() + '\n';
+        if (!qEnvironmentVariableIsEmpty("TZ")) m_input += "ZONE " + qgetenv("TZ") + '\n';
         for (const Occurrence& o : occurrences)
             m_input += (token(o.start, o.allDay) + QLatin1Char(' ') + token(o.end, o.allDay) + QLatin1Char('\n')).toUtf8();
         for (const auto& [name, text] : fields) m_input += QStringLiteral("FIELD %1 %2\n").arg(name, text).toUtf8();
@@ -144,6 +150,15 @@ private:
         return answer;
     }
 
+    // A copy of the file as it is now, which the reader reads when it runs
+    // (the path itself when no copy can be made).
+    QString snapshotOf(const QString& path)
+    {
+        if (!m_snapshots) m_snapshots = std::make_unique<QTemporaryDir>();
+        const QString copy = m_snapshots->filePath(QString::number(++m_taken) + QLatin1Char('-') + QFileInfo(path).fileName());
+        return m_snapshots->isValid() && QFile::copy(path, copy) ? copy : QFileInfo(path).absoluteFilePath();
+    }
+
     static QString token(const Date& date, bool allDay)
     {
         if (!allDay) return QString::number(date.wholeSecondsSince1970());
@@ -156,4 +171,6 @@ private:
 
     QByteArray m_input;
     int m_files = 0;
+    std::unique_ptr<QTemporaryDir> m_snapshots;
+    int m_taken = 0;
 };

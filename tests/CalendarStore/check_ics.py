@@ -11,9 +11,11 @@ the text the file's first event or task (not a changed occurrence) holds in that
 (empty when it has none; a date as the occurrences give it), a line "TITLES <a>|<b>|..." with
 the titles (SUMMARY) of the occurrences in the order of their starts, and a line "KHAL" when khal's
 reader must find the same occurrences as well (listed with a configuration of its own over a
-folder holding a copy of the file). The occurrences of every calendar object of the file
-count; a cancelled one (STATUS:CANCELLED) is none. Floating times are read in the
-zone of the TZ variable. A byte-order mark before the file's text is no part of it. Exit
+folder holding a copy of the file). A line "ORIGIN <path>" names the file the one read is a
+copy of (for the messages), a line "ZONE <name>" the zone to read it in (else TZ's). The
+occurrences of every calendar object of the file count; a cancelled one (STATUS:CANCELLED) is
+none. Floating times are read in the file's zone. khal reads every file of one window and zone
+in one run, each file a calendar of its own. A byte-order mark before the file's text is no part of it. Exit
 status: 0 when every file agrees, 1 when one does not or does not parse
 (what was found is printed), 3 when the reader's modules are missing.
 """
@@ -23,6 +25,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zoneinfo
 
 try:
@@ -79,22 +82,24 @@ def local_zone():
     return name or "UTC"
 
 
-def khal_occurrences(text, low, high):
-    """The occurrences khal lists of the file between low and high, in the tokens of token()."""
+def khal_listings(texts, low, high):
+    """The occurrences khal lists of each text between low and high, in the tokens of token(): one
+    run, each text a calendar of its own."""
     zone_name = local_zone()
     zone = zoneinfo.ZoneInfo(zone_name)
     stamp = "%Y-%m-%dT%H:%M:%S"
     with tempfile.TemporaryDirectory() as folder:
-        calendar = os.path.join(folder, "calendar")
-        os.mkdir(calendar)
-        with open(os.path.join(calendar, "event.ics"), "wb") as handle:
-            handle.write(text)
+        calendars = ""
+        for number, text in enumerate(texts):
+            calendar = os.path.join(folder, f"c{number}")
+            os.mkdir(calendar)
+            with open(os.path.join(calendar, "event.ics"), "wb") as handle:
+                handle.write(text)
+            calendars += f"[[c{number}]]\npath = {calendar}\n"
         config = os.path.join(folder, "config")
         with open(config, "w") as handle:
             handle.write(f"""[calendars]
-[[checked]]
-path = {calendar}
-[locale]
+{calendars}[locale]
 timeformat = %H:%M
 dateformat = %Y%m%d
 longdateformat = %Y%m%d
@@ -106,28 +111,38 @@ default_timezone = {zone_name}
 path = {os.path.join(folder, "cache.db")}
 """)
         window = [datetime.datetime.fromtimestamp(t, zone).strftime(stamp) for t in (low, high)]
-        listed = subprocess.run(["khal", "-c", config, "list", "--format", "{start-long} {end-long} {all-day}",
-                                 "--day-format", "DAY", *window], capture_output=True, text=True, timeout=60)
+        listed = subprocess.run(["khal", "-c", config, "list", "--format",
+                                 "{calendar} {start-long} {end-long} {all-day}",
+                                 "--day-format", "DAY", *window], capture_output=True, text=True, timeout=300)
     if listed.returncode != 0 or listed.stderr.strip():
         raise RuntimeError(f"khal: {listed.stderr.strip()} (exit {listed.returncode})")
     # An event is listed on every day it spans, a doubled one twice on its day.
-    most = {}
+    most = [{} for _ in texts]
     for day in listed.stdout.split("DAY\n"):
-        seen = {}
+        seen = [{} for _ in texts]
         for line in day.splitlines():
             if not line.strip():
                 continue
-            begin, finish, all_day = line.split(" ")
+            calendar, begin, finish, all_day = line.split(" ")
             if all_day == "True":
                 last = datetime.datetime.strptime(finish, "%Y%m%d") + datetime.timedelta(days=1)
                 key = f"{begin} {last.strftime('%Y%m%d')}"  # khal names the last day, not the day after
             else:
                 key = " ".join(str(int(datetime.datetime.strptime(t, stamp).replace(tzinfo=zone).timestamp()))
                                for t in (begin, finish))
-            seen[key] = seen.get(key, 0) + 1
-        for key, count in seen.items():
-            most[key] = max(most.get(key, 0), count)
-    return sorted(key for key, count in most.items() for _ in range(count))
+            counts = seen[int(calendar[1:])]
+            counts[key] = counts.get(key, 0) + 1
+        for number, counts in enumerate(seen):
+            for key, count in counts.items():
+                most[number][key] = max(most[number].get(key, 0), count)
+    return [sorted(key for key, count in found.items() for _ in range(count)) for found in most]
+
+
+def read_in_zone(zone):
+    """Floating times are read in this zone from now on."""
+    if zone and os.environ.get("TZ") != zone:
+        os.environ["TZ"] = zone
+        time.tzset()
 
 
 def fields(calendar, names):
@@ -145,45 +160,70 @@ def fields(calendar, names):
     return found
 
 
-def check(path, low, high, expected):
-    """The disagreement of one file, or None."""
-    with_khal = "KHAL" in expected
-    expected = [line for line in expected if line != "KHAL"]
-    wanted = sorted(line for line in expected if not line.startswith("FIELD "))
-    fields_wanted = [line for line in expected if line.startswith("FIELD ")]
-    titles_wanted = [line[len("TITLES "):] for line in expected if line.startswith("TITLES ")]
-    wanted = [line for line in wanted if not line.startswith("TITLES ")]
+class Check:
+    def __init__(self, path, low, high):
+        self.path, self.low, self.high = path, low, high
+        self.origin, self.zone = path, None
+        self.expected = []
+        self.text = None  # the bytes read, for khal
+        self.problems = []
+
+    def name(self):
+        return self.origin + (f" (read in {self.zone})" if self.zone else "")
+
+    def wanted(self):
+        return sorted(line for line in self.expected
+                      if line != "KHAL" and not line.startswith(("FIELD ", "TITLES ")))
+
+
+def check(c):
+    """Reads one file and notes its disagreements with the organizer in c.problems."""
+    read_in_zone(c.zone)
+    wanted = c.wanted()
+    fields_wanted = [line for line in c.expected if line.startswith("FIELD ")]
+    titles_wanted = [line[len("TITLES "):] for line in c.expected if line.startswith("TITLES ")]
     try:
-        with open(path, "rb") as handle:
+        with open(c.path, "rb") as handle:
             text = handle.read()
         if text.startswith(b"\xef\xbb\xbf"):
             text = text[3:]
         # A file may be a stream of several calendar objects (RFC 5545).
         calendars = icalendar.Calendar.from_ical(text, multiple=True)
-        start = datetime.datetime.fromtimestamp(low, datetime.timezone.utc)
-        end = datetime.datetime.fromtimestamp(high, datetime.timezone.utc)
+        start = datetime.datetime.fromtimestamp(c.low, datetime.timezone.utc)
+        end = datetime.datetime.fromtimestamp(c.high, datetime.timezone.utc)
         read = sorted(sum((occurrences(calendar, start, end) for calendar in calendars), []))
-        calendar = next((c for c in calendars if c.walk("VEVENT") or c.walk("VTODO")), calendars[0])
+        calendar = next((k for k in calendars if k.walk("VEVENT") or k.walk("VTODO")), calendars[0])
         fields_read = fields(calendar, [line.split(" ", 2)[1] for line in fields_wanted])
-        titles_read = "|".join(sum((titles(c, start, end) for c in calendars), []))
+        titles_read = "|".join(sum((titles(k, start, end) for k in calendars), []))
     except Exception as error:  # any failure to read is the file's fault
-        return f"{path}: cannot be read: {error!r}"
-    problems = []
+        c.problems.append(f"{c.name()}: cannot be read: {error!r}")
+        return
+    if "KHAL" in c.expected:
+        c.text = text
     if read + fields_read != wanted + fields_wanted:
-        problems += [f"{path}: the independent reader finds"] + [f"  {line}" for line in read + fields_read] \
+        c.problems += [f"{c.name()}: the independent reader finds"] + [f"  {line}" for line in read + fields_read] \
             + ["where the organizer has"] + [f"  {line}" for line in wanted + fields_wanted]
     if titles_wanted and titles_read != titles_wanted[0]:
-        problems += [f"{path}: the independent reader finds the titles", f"  {titles_read}",
-                     "where the organizer has", f"  {titles_wanted[0]}"]
-    if with_khal:
+        c.problems += [f"{c.name()}: the independent reader finds the titles", f"  {titles_read}",
+                       "where the organizer has", f"  {titles_wanted[0]}"]
+
+
+def check_with_khal(checks):
+    """khal's listing of each file that asks for it, one run per window and zone."""
+    groups = {}
+    for c in checks:
+        if c.text is not None:
+            groups.setdefault((c.low, c.high, c.zone), []).append(c)
+    for (low, high, zone), group in groups.items():
+        read_in_zone(zone)
         try:
-            listed = khal_occurrences(text, low, high)
+            listings = khal_listings([c.text for c in group], low, high)
         except Exception as error:
-            listed = [f"cannot be read: {error}"]
-        if listed != wanted:
-            problems += [f"{path}: khal lists"] + [f"  {line}" for line in listed] \
-                + ["where the organizer has"] + [f"  {line}" for line in wanted]
-    return "\n".join(problems) if problems else None
+            listings = [[f"cannot be read: {error}"]] * len(group)
+        for c, listed in zip(group, listings):
+            if listed != c.wanted():
+                c.problems += [f"{c.name()}: khal lists"] + [f"  {line}" for line in listed] \
+                    + ["where the organizer has"] + [f"  {line}" for line in c.wanted()]
 
 
 def main():
@@ -192,14 +232,21 @@ def main():
         line = line.strip()
         if line.startswith("FILE "):
             _, low, high, path = line.split(" ", 3)
-            checks.append((path, int(low), int(high), []))
+            checks.append(Check(path, int(low), int(high)))
+        elif line.startswith("ORIGIN ") and checks:
+            checks[-1].origin = line[len("ORIGIN "):]
+        elif line.startswith("ZONE ") and checks:
+            checks[-1].zone = line[len("ZONE "):]
         elif (line == "TITLES" or line.startswith("TITLES ")) and checks:
-            checks[-1][3].append(line + " " if line == "TITLES" else line)
+            checks[-1].expected.append(line + " " if line == "TITLES" else line)
         elif line.startswith("FIELD ") and checks:
-            checks[-1][3].append(line if line.count(" ") > 1 else line + " ")
+            checks[-1].expected.append(line if line.count(" ") > 1 else line + " ")
         elif line and checks:
-            checks[-1][3].append(line)
-    failures = [problem for problem in (check(*c) for c in checks) if problem]
+            checks[-1].expected.append(line)
+    for c in checks:
+        check(c)
+    check_with_khal(checks)
+    failures = ["\n".join(c.problems) for c in checks if c.problems]
     for problem in failures:
         print(problem, file=sys.stderr)
     return 1 if failures else 0
