@@ -3,6 +3,7 @@
 #include "iCalSyncJobs.h"
 
 #include "Calendar.h"
+#include "CategorySetAside.h"
 #include "Clock.h"
 #include "CoreData.h"
 #include "MainQueue.h"
@@ -827,7 +828,6 @@ CalCalendarPtr iCalSyncJobs::unlinkedStoreCalendarNamed(const QString& name) con
 void iCalSyncJobs::addCategoryForStoreCalendar(CoreData& manager, const CalCalendarPtr& calendar,
                                                const FolderMap& folders)
 {
-    auto category = std::make_shared<Calendar>();
     // The name is made unique here, not by the list's own check when the
     // category is added: that one would rename the category alone and
     // leave the store calendar under the clashing title.
@@ -839,12 +839,28 @@ void iCalSyncJobs::addCategoryForStoreCalendar(CoreData& manager, const CalCalen
             qWarning().noquote() << "Calendar store: calendar" << calendar->uid() << "keeps its title; renaming it failed:"
                                  << error.text;
     }
+    const QString entry = folders.contains(calendar->uid()) ? folders.value(calendar->uid())
+                                                             : findDirectoryOfCalendar({calendar}).value(calendar->uid());
+    // A calendar that went away and is back: its category and items as they
+    // were, which its files then bring up to date.
+    if (const std::optional<qint64> key = CategorySetAside::bringBack(calendar->uid(), name)) {
+        reloadCategories(manager);
+        if (const CalendarPtr category = manager.calendarWithPrimaryKey(*key)) {
+            CalendarPtr saved = category->copy();
+            takeFolder(saved, entry, calendar->type());
+            saveCategory(saved);
+            reloadCategories(manager);
+            if (const CalendarPtr listed = manager.calendarWithPrimaryKey(*key))
+                manager.addTasksToListFromCalendar(listed, manager.getShowTag());
+        }
+        manager.getValidLinks();
+        return;
+    }
+    auto category = std::make_shared<Calendar>();
     category->setCalendarName(name);
     category->setBuiltIn(1);
     category->setProjectType(0);
     category->setICalUID(calendar->uid());
-    const QString entry = folders.contains(calendar->uid()) ? folders.value(calendar->uid())
-                                                             : findDirectoryOfCalendar({calendar}).value(calendar->uid());
     takeFolder(category, entry, calendar->type());
     const qint64 position = Utilities::getClosestColorPosWithColor(calendar->color());
     category->setColorGroupId(position / 8);

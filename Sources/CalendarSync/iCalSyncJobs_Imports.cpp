@@ -3,6 +3,7 @@
 #include "iCalSyncJobs.h"
 
 #include "Calendar.h"
+#include "CategorySetAside.h"
 #include "CoreData.h"
 #include "Setting.h"
 #include "Task.h"
@@ -406,12 +407,21 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncDeleteFromICal(const QStringList& u
     for (const CalendarPtr& category : categories) {
         if (category->iCalUID().isEmpty()) continue;
         if (!storeCalendarIsGone(category->iCalUID())) continue;
+        // A folder away (moved by another tool, on a disk not mounted) looks
+        // the same as one deleted: what the category held is kept, to come
+        // back with the calendar, in the unit that deletes it.
+        Transaction unit;
+        if (!unit.isOpen() || !CategorySetAside::keep(category->primaryKey(), category->iCalUID())) {
+            qWarning().noquote() << "The items of category" << category->calendarName()
+                                 << "could not be kept aside; the category is kept";
+            continue;
+        }
         if (!manager->deleteAllTasksBelongCalendar(category->primaryKey())) {
             qWarning().noquote() << "The items of category" << category->calendarName()
                                  << "could not be deleted; the category is kept";
             continue;
         }
-        if (!category->deleteFromDatabase())
+        if (!category->deleteFromDatabase() || !unit.commit())
             qWarning().noquote() << "Category" << category->calendarName() << "could not be deleted";
     }
     reloadCategories(*manager);

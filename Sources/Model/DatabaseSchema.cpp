@@ -199,6 +199,9 @@ QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreZoneRereads (mark INTEGER PRIMARY KEY AUTOINCREMENT);"),
         QStringLiteral("INSERT INTO StoreZoneRereads (mark) SELECT NULL FROM StoreRemovals WHERE kind = 3 LIMIT 1; "
                        "DELETE FROM StoreRemovals WHERE kind = 3;"),
+        // The rows of a category whose calendar went away, until it comes
+        // back (CategorySetAside).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreCalendarsSetAside (calendarUid TEXT PRIMARY KEY, rows TEXT NOT NULL);"),
     } + (retiredTableThere ? storeRemovalKinds() : QList<QString>{});
 }
 

@@ -341,6 +341,22 @@ TEST_F(FullSyncTest, AStoreWithoutCalendarsIsWrittenAndLosesNothing)
              ASSERT_TRUE(QDir().rename(away, calendarFolder()));
              untilStoreLists(2);
          }},
+        // Away past the removal's grace, its category goes; back, the same
+        // category and items come back, with what only the organizer holds.
+        {"its calendar moved aside past the grace while running, and back", [&] {
+             untilStoreLists(2);
+             ASSERT_TRUE(dataManager().addLinks(linked->primaryKey(), {unlinked->primaryKey()}));
+             jobs->setCalendarRemovalGrace(0.3);
+             const QString away = runningAside.path() + QStringLiteral("/home.calendar");
+             ASSERT_TRUE(QDir().rename(calendarFolder(), away));
+             EXPECT_TRUE(processEventsUntil([&] { return !dataManager().calendarWithPrimaryKey(category->primaryKey()); }, 8000));
+             ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+             EXPECT_EQ(rows(QStringLiteral("primaryKey = %1").arg(linked->primaryKey())), 0);
+             jobs->setCalendarRemovalGrace(60);
+             ASSERT_TRUE(QDir().rename(away, calendarFolder()));
+             untilStoreLists(2);
+             EXPECT_TRUE(dataManager().getLink(linked->primaryKey(), unlinked->primaryKey())) << "the link is back";
+         }},
         {"every calendar moved aside while running and left so", [&] {
              jobs->setCalendarRemovalGrace(0.3);
              moveAll(storeFolder.path(), runningAside.path());

@@ -273,9 +273,10 @@ TEST_F(PrefGeneralViewTest, DuplicateRemovalKeepsTheOldestOfEachGroupAndEndsWith
             {9, item(QStringLiteral("Pay rent"), 1)}, {12, item(QStringLiteral("Pay rent"), 1)},
             {20, item(QStringLiteral("Ideas"), 3, QStringLiteral("Ideas\nboat"))},
             {21, item(QStringLiteral("Ideas"), 3, QStringLiteral("Ideas\ngarden"))}};
-        // From the last: the new keys are above every key in use.
-        for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-            execute(QStringLiteral("UPDATE Tasks SET primaryKey=%1 WHERE primaryKey=%2").arg(it->first).arg(it->second->primaryKey()));
+        // Through keys no row holds: a new key may be one of the wanted ones.
+        for (const auto& [key, row] : rows)
+            execute(QStringLiteral("UPDATE Tasks SET primaryKey=%1 WHERE primaryKey=%2").arg(-key).arg(row->primaryKey()));
+        execute(QStringLiteral("UPDATE Tasks SET primaryKey=-primaryKey WHERE primaryKey<0"));
         if (!c.withDuplicates) execute(QStringLiteral("DELETE FROM Tasks WHERE primaryKey IN (9, 12, 20, 21)"));
 
         Preferences window;
