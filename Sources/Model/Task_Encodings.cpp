@@ -172,8 +172,10 @@ std::shared_ptr<LocalNotification> Task::nextAlarmDate(AlarmPass& pass)
         const bool storedOccurrence = m_parentId != -1 && m_primaryKey >= 0;
         if (m_repeatType == 0 || storedOccurrence) {
             // Once the event has begun its own alerts are over, but a snooze
-            // the person asked for comes back at its time all the same.
-            started = m_startTime < ownNow;
+            // the person asked for comes back at its time all the same. The
+            // instants are compared: now on the event's wall clock may fall in
+            // an hour the machine's clock skips, and read an hour later.
+            started = onMachineClock(m_startTime) < now;
             base = m_startTime;
         } else {
             basePerAlert = true;
@@ -195,11 +197,15 @@ std::shared_ptr<LocalNotification> Task::nextAlarmDate(AlarmPass& pass)
             // Days before keep the start's clock time; minutes and hours are
             // time that elapses: read on the clock, an alert a minute before
             // 03:00 on the spring change's day fell in the skipped hour, was
-            // taken an hour later, after the start, and never rang.
+            // taken an hour later, after the start, and never rang. That time
+            // elapses from the start's instant: counted on the machine's
+            // clock, not on the event's zone's wall times, whose hours the
+            // machine's clock may skip or repeat elsewhere in the year.
             const qint64 offset = alert->relativeOffset();
-            const Date before = offset % 86400 == 0 ? Utilities::newDateFromDate(base, double(offset))
-                                                    : Utilities::dateByAddTimeInterval(double(offset), base);
-            fire = base ? onMachineClock(before) : Date::dateWithTimeIntervalSince1970(0);
+            const Date before = offset % 86400 == 0
+                                    ? onMachineClock(Utilities::newDateFromDate(base, double(offset)))
+                                    : Utilities::dateByAddTimeInterval(double(offset), onMachineClock(base));
+            fire = base ? before : Date::dateWithTimeIntervalSince1970(0);
         }
         // The earliest alarm ahead wins; of equal ones the first in the list.
         if (!(fire > now && fire < limit)) continue;

@@ -422,6 +422,9 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
         {"Europe/Paris", "America/New_York", true, 10, 30, 14, 0, 17, 45},  // only Paris has changed them back
         {"Europe/Paris", "Europe/Paris", true, 10, 30, 14, 0, 12, 45},
         {"Europe/Paris", "Europe/Paris", false, 3, 31, 3, 0, 0, 45},  // a quarter before 03:00 reads 02:45, which the clock skips
+        // On the night the machine's clock skips an hour the event's does not, and back.
+        {"America/New_York", "Europe/Paris", true, 3, 10, 3, 10, 1, 55},
+        {"Europe/Paris", "America/New_York", true, 3, 10, 3, 10, 6, 55},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.own << " event on " << c.month << "/" << c.day << ", machine in " << c.machine
