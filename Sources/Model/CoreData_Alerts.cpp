@@ -287,6 +287,7 @@ bool CoreData::snoozeAlerts(const LocalNotificationList& alerts, qint64 snoozeSe
         snooze->setAlertType(snoozeAlertType);
         snooze->setAbsoluteDate(Utilities::newDateFromDateWithNoSecond(Clock::now(), double(snoozeSec)));
         snooze->setSoundName(soundOf(*alarm));
+        snooze->setOccurrence(alarm->dateStart());
         transaction.keep(item);
         item->setAlertValues(item->alertValues() % Utilities::updateAlertList({snooze}));
         if (!item->dehydrate()) return false;

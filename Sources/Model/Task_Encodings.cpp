@@ -29,6 +29,7 @@ std::shared_ptr<AlertObj> copyOfAlert(const AlertObj& alert)
     copy->setRelativeOffset(alert.relativeOffset());
     copy->setAbsoluteDate(alert.absoluteDate());
     copy->setSoundName(alert.soundName());
+    copy->setOccurrence(alert.occurrence());
     return copy;
 }
 
@@ -213,7 +214,9 @@ std::shared_ptr<LocalNotification> Task::nextAlarmDate(AlarmPass& pass)
         alarm = std::make_shared<LocalNotification>();
         alarm->setTask(shared_from_this());
         alarm->setDateFire(fire);
-        alarm->setDateStart(base);
+        // A snooze names the occurrence it was raised for, not the one the
+        // series' own alerts have moved on to.
+        alarm->setDateStart(isSnoozeAlert(*alert) && alert->occurrence() ? alert->occurrence() : base);
         chosen = &alert;
     }
     // The alarm has an alert of its own: the pass's are shared by its items.

@@ -31,9 +31,16 @@ public:
     const QString& soundName() const { return m_soundName; }
     void setSoundName(const QString& soundName) { m_soundName = soundName; }
 
+    // The start of the occurrence a snooze was raised for (a series rings
+    // for one of its occurrences, and its snooze names that one); null for
+    // other alerts and for snoozes stored before it was kept.
+    const Date& occurrence() const { return m_occurrence; }
+    void setOccurrence(const Date& occurrence) { m_occurrence = occurrence; }
+
 private:
     qint64 m_alertType = 0;
     qint64 m_relativeOffset = 0;
     Date m_absoluteDate;
     QString m_soundName;
+    Date m_occurrence;
 };

@@ -87,7 +87,12 @@ QString alertItem(const AlertObj& alert)
             % alert.soundName();
     // Whole seconds, rounded as printf rounds.
     const double stored = Utilities::toDBDate(alert.absoluteDate()).timeIntervalSince1970();
-    return type % QLatin1Char('|') % QString::asprintf("%0.0f", stored) % QLatin1Char('|') % alert.soundName();
+    const QString item = type % QLatin1Char('|') % QString::asprintf("%0.0f", stored) % QLatin1Char('|') % alert.soundName();
+    // A snooze's occurrence rides after the sound, where a reader of the three
+    // fields alone does not look.
+    if (!alert.occurrence()) return item;
+    return item % QLatin1Char('|')
+         % QString::asprintf("%0.0f", Utilities::toDBDate(alert.occurrence()).timeIntervalSince1970());
 }
 
 }  // namespace
@@ -113,6 +118,8 @@ std::shared_ptr<AlertObj> Utilities::getAlertFromList(const QStringList& list, q
     else
         alert->setRelativeOffset(intValue(field(1)));
     alert->setSoundName(field(2).isEmpty() ? QStringLiteral("") : field(2));
+    if (isAbsoluteAlertType(alert->alertType()) && !field(3).isEmpty())
+        alert->setOccurrence(Utilities::fromDBDate(Date::dateFromOutside(doubleValue(field(3)), "an alert list")));
     return alert;
 }
 

@@ -133,7 +133,9 @@ TEST_F(AlertsTest, SnoozeAddsAnAbsoluteAlertAtTheWholeMinuteThatFiresInItsMinute
 
     ASSERT_EQ(presenter.requests().size(), 1);
     const Date snoozed = localDate(2014, 1, 15, 10, 22);
-    const QString withSnooze = alerts + QString::asprintf("/2|%0.0f|Glass", storedSeconds(snoozed));
+    // It keeps the start it rang for (here also 10:22).
+    const QString withSnooze =
+        alerts + QString::asprintf("/2|%0.0f|Glass|%0.0f", storedSeconds(snoozed), storedSeconds(localDate(2014, 1, 15, 10, 22)));
     EXPECT_EQ(task->alertValues(), withSnooze);
     EXPECT_EQ(storedColumn(task->primaryKey(), QStringLiteral("alertValues")), QVariant(withSnooze));
     ASSERT_EQ(dataManager().allAlert().size(), 1);
@@ -400,6 +402,16 @@ TEST_F(AlertsTest, ARepeatingEventRingsAtEachOccurrenceInTurn)
     EXPECT_EQ(presenter.requests()[1].informativeText, line(localDate(2014, 1, 16, 11, 0)));
     ASSERT_EQ(dataManager().allAlert().size(), 1);
     EXPECT_EQ(dataManager().allAlert().first()->dateFire(), localDate(2014, 1, 17, 10, 45));
+
+    // Snoozed, the reminder comes back naming the occurrence it rang for,
+    // not the next day's, whose own alert is still to come.
+    setting().setSnoozeDefVal(600);
+    presenter.scriptButton(AlertResponse::secondButton);
+    presenter.scriptButton(AlertResponse::firstButton);
+    scheduler().advance(24 * 3600);
+    scheduler().advance(10 * 60);
+    ASSERT_EQ(presenter.requests().size(), 4);
+    EXPECT_EQ(presenter.requests()[3].informativeText, line(localDate(2014, 1, 17, 11, 0)));
 }
 
 // An event's alert rings at the instant its own times name: with zone
