@@ -1,5 +1,6 @@
 #include "MainViewAccess.h"
 
+#include "DragSource.h"
 #include "MainQueue.h"
 
 #include <atomic>
@@ -13,7 +14,14 @@ std::atomic<MainViewAccess*> installedMainView{nullptr};
 void onMainView(void (MainViewAccess::*call)())
 {
     MainQueue::async([call] {
-        if (MainViewAccess* view = MainViewAccess::current()) (view->*call)();
+        const auto reach = [call] {
+            if (MainViewAccess* view = MainViewAccess::current()) (view->*call)();
+        };
+        // Not under a running drag: the rebuilt panes would take its source away.
+        if (DragSource::currentSession())
+            DragSource::afterDrag(reach);
+        else
+            reach();
     });
 }
 

@@ -43,6 +43,7 @@
 #include "LinkConversationSection.h"
 #include "NoteLinkPages.h"
 #include "NoteListView.h"
+#include "DragSource.h"
 #include "Notification.h"
 #include "NotificationCenter.h"
 #include "Notifications.h"
@@ -759,6 +760,15 @@ void MainView::afterAlerts(std::function<void()> job)
 {
     // Qt's timers fire inside an alert's loop: a reload then would rebuild
     // panes under an open question. It waits for the alert to close.
+    // Likewise inside a drag's loop (another program writing into the store
+    // brings changes every few milliseconds): the rebuilt pane took the
+    // dragged block away under the pointer and the drop was lost.
+    if (DragSource::currentSession()) {
+        DragSource::afterDrag([self = QPointer<MainView>(this), job = std::move(job)] {
+            if (self) self->afterAlerts(job);
+        });
+        return;
+    }
     if (!MessageBoxAlertPresenter::isRunning()) {
         job();
         return;

@@ -354,7 +354,7 @@ private:
     void reloadNavigatorIfNeed();
     void reloadFocusPane();
     void showHiddenAlert();
-    // Runs the job now, or once an open alert has closed.
+    // Runs the job now, or once an open alert and a running drag have ended.
     void afterAlerts(std::function<void()> job);
     void layoutNormalMode(double H);
     void layoutPlannerMode(double H);

@@ -64,6 +64,55 @@ TEST_F(StoreReadingTest, FilesOfOtherProgramsReadAsTheyMean)
     EXPECT_TRUE(store->unreadableFiles().isEmpty());
 }
 
+// Another program renames or removes a file between the scan's listing and
+// its read (a sync tool renaming hundreds): the folder is listed again, the
+// renamed file read under its new name; nothing counts as unreadable, which
+// would keep back the calendar's deletions. A file that goes on moving is.
+TEST_F(StoreReadingTest, AFileRenamedOrRemovedMidScanIsReadWhereItWentOrTakenAsGone)
+{
+    const QString events = makeCalendarFolder(QStringLiteral("MOVING"), QStringLiteral("Moving")) + QStringLiteral("/Events/");
+    static QString moving;
+    static int moves;
+    const struct {
+        const char* name;
+        CalCalendarStore::BeforeReadCall call;
+        QStringList uids, unreadable;
+    } cases[] = {
+        {"renamed", [](const QString& path) {
+             if (path.endsWith(QLatin1String("/a.ics"))) QFile::rename(path, moving + QStringLiteral("z.ics"));
+         }, {QStringLiteral("a"), QStringLiteral("b")}, {}},
+        {"removed", [](const QString& path) {
+             if (path.endsWith(QLatin1String("/a.ics"))) QFile::remove(path);
+         }, {QStringLiteral("b")}, {}},
+        {"renamed at every read", [](const QString& path) {
+             if (!path.endsWith(QLatin1String("/b.ics")) && ++moves < 10)
+                 QFile::rename(path, moving + QStringLiteral("a%1.ics").arg(moves));
+         }, {QStringLiteral("b")}, {QStringLiteral("a3.ics")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(events).entryList(QDir::Files)) QFile::remove(events + name);
+        moving = events;
+        moves = 0;
+        for (const char* uid : {"a", "b"})
+            writeBytes(events + QLatin1String(uid) + QStringLiteral(".ics"),
+                       QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:") + uid
+                           + "\r\nDTSTAMP:20140301T000000Z\r\nDTSTART:20140305T080000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        CalCalendarStore::setBeforeReadForTesting(c.call);
+        const auto fresh = CalCalendarStore::create(root());
+        QStringList uids;
+        for (const CalEventPtr& event : fresh->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
+                 paris(2014, 3, 1), paris(2014, 3, 31), fresh->calendars())))
+            uids << event->uid();
+        uids.sort();
+        QStringList unreadable;
+        for (const QString& path : fresh->unreadableFiles()) unreadable << QFileInfo(path).fileName();
+        CalCalendarStore::setBeforeReadForTesting(nullptr);
+        EXPECT_EQ(uids, c.uids);
+        EXPECT_EQ(unreadable, c.unreadable);
+    }
+}
+
 // Bad input is logged, listed as unreadable and read around; nothing stops.
 TEST_F(StoreReadingTest, UnusableFilesAndFoldersAreListedAndSkipped)
 {

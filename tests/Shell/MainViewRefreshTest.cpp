@@ -2,6 +2,7 @@
 // reloads the notifications cause (which panes, when, how often) and the
 // routing that opens an item in the pane that shows it.
 #include "MainView.h"
+#include "MainViewAccess.h"
 #include "MainViewHeight.h"
 
 #include "../Model/ModelTestFixture.h"
@@ -960,26 +961,48 @@ TEST_F(MainViewRefreshTest, ANoteOpensInTheNotesListAtItsRow)
     }
 }
 
-TEST_F(MainViewRefreshTest, AReloadDueDuringAnAlertWaitsUntilTheAlertHasClosed)
+// A change heard while an alert or a drag runs its own loop (another
+// program writing into the store during a drag in the week planner) reloads
+// no pane under it: the rebuilt pane took the dragged block away.
+TEST_F(MainViewRefreshTest, AReloadDueDuringAnAlertOrADragWaitsUntilItHasEnded)
 {
     openMainView();
-    TaskListTableView sender;
-    const Counts before = counts();
-    int reloadsWhileOpen = -1;
-    post(kTaskChanged, &sender);
-    // The debounce ends while a real alert's loop runs.
-    QTimer::singleShot(0, [&] {
-        scheduler.advance(1);
-        reloadsWhileOpen = since(before).task;
-        MessageBoxAlertPresenter::stopModal();
-    });
-    MessageBoxAlertPresenter presenter;
-    AlertRequest question;
-    question.attached = false;
-    question.messageText = QStringLiteral("A question");
-    presenter.runModal(question);
-    EXPECT_EQ(reloadsWhileOpen, 0) << "no pane is rebuilt under an open question";
-    EXPECT_EQ(since(before).task, 1) << "the reload ran once the alert closed";
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "drag" : "alert");
+        TaskListTableView sender;
+        const Counts before = counts();
+        int reloadsWhileOpen = -1;
+        post(kTaskChanged, &sender);
+        // The debounce ends while the loop runs.
+        const auto meanwhile = [&] {
+            scheduler.advance(1);
+            if (drag) MainViewAccess::postReloadData();  // the store's own reload of the window
+            QApplication::processEvents();
+            reloadsWhileOpen = since(before).task;
+        };
+        if (drag) {
+            DragSource::setRunner([&](DragSource::Drag&) {
+                meanwhile();
+                return DragSource::Outcome{DragOperationNone, {}};
+            });
+            DragSource::beginDrag(taskList().taskListTableView(), nullptr, std::make_unique<QMimeData>(),
+                                  QImage(20, 10, QImage::Format_ARGB32), QPointF(0, 10), Event{}, DragOperationGeneric);
+            DragSource::setRunner({});
+        } else {
+            QTimer::singleShot(0, [&] {
+                meanwhile();
+                MessageBoxAlertPresenter::stopModal();
+            });
+            MessageBoxAlertPresenter presenter;
+            AlertRequest question;
+            question.attached = false;
+            question.messageText = QStringLiteral("A question");
+            presenter.runModal(question);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(reloadsWhileOpen, 0) << "no pane is rebuilt under it";
+        EXPECT_EQ(since(before).task, drag ? 2 : 1) << "the reloads ran once it ended";
+    }
 }
 
 TEST_F(MainViewRefreshTest, PicturesOfTheWindowWithAndWithoutTheListColumn)

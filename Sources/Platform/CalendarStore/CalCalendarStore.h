@@ -86,6 +86,10 @@ public:
     // disk. Null restores the real one.
     using SyncCall = int (*)(int fd);
     static void setSyncCallForTesting(SyncCall call);
+    // Called with each item file's path just before a scan reads it; tests
+    // stand in another program renaming or removing files mid-scan.
+    using BeforeReadCall = void (*)(const QString& path);
+    static void setBeforeReadForTesting(BeforeReadCall call);
 
     static std::shared_ptr<CalCalendarStore> create(const QString& rootPath);
     ~CalCalendarStore();

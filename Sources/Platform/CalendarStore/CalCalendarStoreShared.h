@@ -316,6 +316,8 @@ struct CalCalendarStore::FileEntry {
     // Empty or cut short: most likely caught while another program rewrote
     // it in place, so the watcher reads it again a little later.
     bool unfinished = false;
+    // Listed, then gone before it was read: renamed or removed mid-scan.
+    bool vanished = false;
     bool duplicate = false;
     bool usable() const { return problem.isEmpty() && !duplicate; }
 };

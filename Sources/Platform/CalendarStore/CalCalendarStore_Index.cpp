@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,6 +23,17 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+std::atomic<CalCalendarStore::BeforeReadCall> beforeReadCall{nullptr};
+
+}  // namespace
+
+void CalCalendarStore::setBeforeReadForTesting(BeforeReadCall call)
+{
+    beforeReadCall.store(call);
+}
 
 namespace {
 
@@ -239,29 +251,48 @@ void CalCalendarStore::scanCalendarLocked(CalendarEntry* entry, const CalendarEn
         const QList<FileEntry>* before = previous ? (tasks ? &previous->tasks : &previous->events) : nullptr;
         const QDir dir(folder);
         const QFileInfo folderOfKind(folder);
-        QFileInfoList listing;
+        bool listable = true;
         if (folderOfKind.isSymLink()) {
+            listable = false;
             // What it points at is outside the store's care: not read, and
             // (being unread) nothing is taken for deleted from it.
             entry->listable = false;
             entry->unlistable << folder;
             logOnceLocked(folder, QStringLiteral("a symbolic link is not followed"));
         } else if (dir.exists() && !folderOfKind.isReadable()) {
+            listable = false;
             entry->listable = false;
             entry->unlistable << folder;
             logOnceLocked(folder, QStringLiteral("cannot be listed"));
-        } else {
-            listing = dir.entryInfoList({QStringLiteral("*.ics")}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
         }
-        // Ordered by path as compared everywhere else in the index, so a
-        // written file is found and placed by a binary search.
-        std::stable_sort(listing.begin(), listing.end(),
-                         [](const QFileInfo& a, const QFileInfo& b) { return a.filePath() < b.filePath(); });
+        const auto list = [&] {
+            QFileInfoList found;
+            if (listable)
+                found = dir.entryInfoList({QStringLiteral("*.ics")}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+            // Ordered by path as compared everywhere else in the index, so a
+            // written file is found and placed by a binary search.
+            std::stable_sort(found.begin(), found.end(),
+                             [](const QFileInfo& a, const QFileInfo& b) { return a.filePath() < b.filePath(); });
+            return found;
+        };
         // By name: the files of one folder.
         QHash<QString, const FileEntry*> known;
         if (before)
             for (const FileEntry& candidate : *before) known.insert(candidate.path.name(), &candidate);
-        files = readFilesLocked(listing, tasks, known, rereadFiles);
+        files = readFilesLocked(list(), tasks, known, rereadFiles);
+        // Another program renamed or removed files while they were read: the
+        // folder is listed again, and what was read stays read. Counted as
+        // unreadable, a rename kept back the calendar's deletions until the
+        // next full sync. One that goes on vanishing is left unread.
+        for (int relist = 0; relist < 3 && std::ranges::any_of(files, &FileEntry::vanished); ++relist) {
+            const QList<FileEntry> read = std::exchange(files, {});
+            QHash<QString, const FileEntry*> readNow = known;
+            for (const FileEntry& candidate : read)
+                if (!candidate.vanished) readNow.insert(candidate.path.name(), &candidate);
+            files = readFilesLocked(list(), tasks, readNow, rereadFiles);
+        }
+        for (const FileEntry& file : files)
+            if (file.vanished) logOnceLocked(file.path, file.problem);
     }
 }
 
@@ -331,7 +362,14 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
         same.duplicate = false;
         return same;
     }
+    if (const BeforeReadCall call = beforeReadCall.load()) call(file.path);
     const QByteArray bytes = readRegularFile(file.path, largestFile, &file.problem);
+    struct stat status {};
+    if (!file.problem.isEmpty() && ::lstat(QFile::encodeName(file.path).constData(), &status) != 0 && errno == ENOENT) {
+        // Logged by the scan if it is still gone when the folder is listed again.
+        file.vanished = true;
+        return file;
+    }
     if (file.problem.isEmpty() && !endsItsCalendar(bytes)) {
         file.leftOut = beginsNoCalendar(bytes);
         file.unfinished = !file.leftOut;
