@@ -421,6 +421,10 @@ private:
     // The store lists none of the linked calendars: nothing is written to it
     // or deleted for it, and the person is told once until they come back.
     void noteStoreCalendarsAway();
+    // A calendar did not take a write of the person's change (it takes no
+    // writes, or its disk failed): the person is told, once a run for each
+    // calendar; the change stays owed and is written again at a later start.
+    void tellChangeRefused(const CalCalendarPtr& calendar, const CalError& error);
 
     // --- the full sync (iCalSyncJobs_FullSync.cpp) ---
     // The calendars whose folder or a file of it the store could not read:
@@ -551,6 +555,8 @@ private:
     // the worker before it makes a new category's calendar.
     std::atomic<bool> m_storeAway{false};
     bool m_storeAwayTold = false;   // main thread
+    std::mutex m_refusalsToldMutex;
+    QSet<QString> m_refusalsTold;  // the calendars' uids
     bool m_writeBackAsked = false;  // main thread
     // The calendars the store reported gone, and since when (main thread).
     QHash<QString, qint64> m_calendarsGoneSince;

@@ -5,6 +5,8 @@
 
 #include "Calendar.h"
 #include "CoreData.h"
+#include "MainQueue.h"
+#include "NotificationCenter.h"
 #include "Task.h"
 #include "Transaction.h"
 #include "iCalSyncJobsShared.h"
@@ -113,6 +115,7 @@ bool iCalSyncJobs::writeICalEvent(const TaskPtr& item, const CalEventPtr& record
         CalError error;
         if (!m_iCalStore->saveEvent(record, storeSpanOfScope(scope), &error)) {
             logWriteFailure(create ? "creating the event" : "updating the event", item, error);
+            tellChangeRefused(record->calendar() ? record->calendar() : storeCalendarOfItem(item), error);
             return false;
         }
         saveEventTimeZone(*record, item, zoneSpanOfScope(scope));
@@ -151,6 +154,7 @@ std::vector<bool> iCalSyncJobs::writeNewICalEvents(const std::vector<std::pair<T
         const auto& [item, record] = copies[places[k]];
         if (!errors[qsizetype(k)].ok()) {
             logWriteFailure("creating the event", item, errors[qsizetype(k)]);
+            tellChangeRefused(record->calendar() ? record->calendar() : storeCalendarOfItem(item), errors[qsizetype(k)]);
             continue;
         }
         try {
@@ -199,6 +203,24 @@ bool iCalSyncJobs::saveICalEvent(const TaskPtr& item, const CalEventPtr& record,
     }
     linkToStoreCopy(item, *record);
     return true;
+}
+
+void iCalSyncJobs::tellChangeRefused(const CalCalendarPtr& calendar, const CalError& error)
+{
+    // A copy already gone (NotFound) is no refusal; a write with no calendar
+    // waits for its calendar and has its own notice.
+    if (!calendar || (error.code != CalError::Code::Refused && error.code != CalError::Code::WriteFailed)) return;
+    {
+        std::lock_guard lock(m_refusalsToldMutex);
+        if (m_refusalsTold.contains(calendar->uid())) return;
+        m_refusalsTold.insert(calendar->uid());
+    }
+    // A refusal's text names the calendar by its uid: the window says it in words.
+    const QString reason = error.code == CalError::Code::Refused ? QString() : error.text;
+    MainQueue::async([title = calendar->title(), reason] {
+        NotificationCenter::defaultCenter().postNotificationName(
+            kStoreChangeRefusedNotification, nullptr, {{QStringLiteral("calendar"), title}, {QStringLiteral("reason"), reason}});
+    });
 }
 
 bool iCalSyncJobs::mayCreateEvent(const TaskPtr& event) const
@@ -427,6 +449,7 @@ bool iCalSyncJobs::deleteEventOnICal(const CalEventPtr& iCalEvent, qint64 delete
     CalError error;
     if (!m_iCalStore->removeEvent(iCalEvent, storeSpanOfScope(deleteREType), &error)) {
         logWriteFailure("removing the event", iCalEvent->uid(), error);
+        tellChangeRefused(iCalEvent->calendar(), error);
         return false;
     }
     return true;
@@ -468,6 +491,7 @@ int iCalSyncJobs::createNewTasksOnICal(const TaskList& tasks)
         CalError error;
         if (m_iCalStore->saveTask(record, &error)) return true;
         logWriteFailure("creating the task", task, error);
+        tellChangeRefused(record->calendar() ? record->calendar() : storeCalendarOfItem(task), error);
         return false;
     };
     steps.flush = [&](qsizetype count) { return storeCopiesAreDurable("new store tasks", count); };
@@ -488,6 +512,7 @@ bool iCalSyncJobs::updateTaskOnICal(const TaskPtr& task, const CalTaskPtr& iCalT
     CalError error;
     if (!m_iCalStore->saveTask(iCalTask, &error)) {
         logWriteFailure("updating the task", task, error);
+        tellChangeRefused(iCalTask->calendar() ? iCalTask->calendar() : storeCalendarOfItem(task), error);
         return false;
     }
     return true;
@@ -499,6 +524,7 @@ bool iCalSyncJobs::deleteTaskOnICal(const CalTaskPtr& iCalTask)
     CalError error;
     if (!m_iCalStore->removeTask(iCalTask, &error)) {
         logWriteFailure("removing the task", iCalTask->uid(), error);
+        tellChangeRefused(iCalTask->calendar(), error);
         return false;
     }
     return true;

@@ -34,6 +34,13 @@ inline const QString pendingStoreCopyMark = QStringLiteral("\u0001pending:");
 // (iCalSync::backgroundWriteBackStore). userInfo "folder": the store's folder.
 inline const QString kStoreCalendarsAwayNotification = QStringLiteral("com.qrb.zvm.StoreCalendarsAwayNotification");
 
+// Posted on the main thread when a calendar of the store did not take a
+// write of the person's change (it takes no writes, or its disk failed),
+// once a run for each calendar: the change stays in the rows and is written
+// again at a later start. userInfo "calendar": its title; "reason": the
+// store's text of a failed write, empty when the calendar takes no writes.
+inline const QString kStoreChangeRefusedNotification = QStringLiteral("com.qrb.zvm.StoreChangeRefusedNotification");
+
 // The system-calendar sync as the data manager calls it. Every "background"
 // call returns at once; none reports a result. This base class does nothing
 // with a call (and keeps nothing of it); the calendar-store exchange derives

@@ -377,6 +377,8 @@ void MainView::registerObservers()
                        [this](const Notification& n) { serverHasError(n); });
     center.addObserver(this, kStoreCalendarsAwayNotification, nullptr,
                        [this](const Notification& n) { storeCalendarsAway(n); });
+    center.addObserver(this, kStoreChangeRefusedNotification, nullptr,
+                       [this](const Notification& n) { storeChangeRefused(n); });
     center.addObserver(this, kSystemTimeZoneDidChangeNotification, nullptr,
                        [this](const Notification&) { systemTimeZoneChanged(); });
 }

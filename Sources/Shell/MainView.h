@@ -458,6 +458,7 @@ public:
     // The calendar store lists none of the categories' calendars: the
     // person waits for them or has them written back.
     void storeCalendarsAway(const Notification& notification);
+    void storeChangeRefused(const Notification& notification);
     SyncProgressView* syncingView() const { return m_syncingView; }
 
 private:

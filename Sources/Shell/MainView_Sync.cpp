@@ -164,6 +164,20 @@ void MainView::serverHasError(const Notification& notification)
 
 // ---- the calendar store ------------------------------------------------------------------
 
+void MainView::storeChangeRefused(const Notification& notification)
+{
+    AlertRequest request;
+    request.style = AlertStyle::Warning;
+    request.messageText = TextTable::localizedString(QStringLiteral("storeChangeRefusedText"))
+                              .arg(notification.userInfo().value(QStringLiteral("calendar")).toString());
+    const QString reason = notification.userInfo().value(QStringLiteral("reason")).toString();
+    request.informativeText = TextTable::localizedString(QStringLiteral("storeChangeRefusedMessage"))
+                                  .arg(reason.isEmpty() ? TextTable::localizedString(QStringLiteral("storeCalendarReadOnlyText"))
+                                                        : reason);
+    request.attached = false;
+    afterAlerts([request] { AlertPresenter::current().runModal(request); });
+}
+
 void MainView::storeCalendarsAway(const Notification& notification)
 {
     AlertRequest request;

@@ -3,6 +3,8 @@
 #include "../CalendarStore/IndependentReader.h"
 
 #include "LogCapture.h"
+#include "Notification.h"
+#include "NotificationCenter.h"
 #include "ObjICalSync.h"
 #include "PropertyList.h"
 #include "Transaction.h"
@@ -276,6 +278,10 @@ TEST_F(WritePrimitivesTest, AFailedStoreWriteKeepsTheOldLinkAndIsLogged)
     reopenStore();
 
     LogCapture log;
+    QList<QVariantMap> told;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, kStoreChangeRefusedNotification, nullptr,
+                                                    [&](const Notification& n) { told << n.userInfo(); });
     item->setTaskName(QStringLiteral("Renamed"));
     EXPECT_FALSE(jobs->updateEventOnICal(item, store->eventWithUID(uid, Date()), 0));
     EXPECT_FALSE(jobs->createNewEventOnICal(item, 0));
@@ -283,6 +289,12 @@ TEST_F(WritePrimitivesTest, AFailedStoreWriteKeepsTheOldLinkAndIsLogged)
     EXPECT_TRUE(log.contains(QStringLiteral("Calendar store: updating the event Renamed (item %1) failed").arg(item->primaryKey())));
     EXPECT_FALSE(jobs->deleteEventOnICal(store->eventWithUID(uid, Date()), 1));
     EXPECT_EQ(readBack(uid)->master->title, QStringLiteral("Dentist"));
+    // The person is told, once for the calendar, that it took none of them.
+    QCoreApplication::processEvents();
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().value(QStringLiteral("calendar")).toString(), storeCalendar->title());
+    EXPECT_EQ(told.first().value(QStringLiteral("reason")).toString(), QString()) << "read-only, said in words";
 }
 
 // The zone is written after the event itself; when the store refuses that

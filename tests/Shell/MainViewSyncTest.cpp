@@ -369,4 +369,26 @@ TEST_F(MainViewSyncTest, AStoreWithoutItsCalendarsAsksWhetherToWriteThemBack)
     }
 }
 
+// A calendar that did not take a change: the person is told which, and why
+// (in words when it is read-only, the store's text when its disk failed).
+TEST_F(MainViewSyncTest, ACalendarThatDidNotTakeAChangeIsNamedWithItsReason)
+{
+    openMainView();
+    const std::pair<QString, QString> cases[] = {
+        {QString(), text("storeCalendarReadOnlyText")},
+        {QStringLiteral("Work.ics: No space left on device"), QStringLiteral("Work.ics: No space left on device")},
+    };
+    for (const auto& [reason, shown] : cases) {
+        alerts.scriptButton(1000);
+        NotificationCenter::defaultCenter().postNotificationName(
+            kStoreChangeRefusedNotification, nullptr,
+            {{QStringLiteral("calendar"), QStringLiteral("Family")}, {QStringLiteral("reason"), reason}});
+        const AlertRequest alert = alerts.requests().back();
+        EXPECT_EQ(alert.style, AlertStyle::Warning);
+        EXPECT_EQ(alert.messageText, text("storeChangeRefusedText").arg(QStringLiteral("Family")));
+        EXPECT_TRUE(alert.informativeText.startsWith(shown)) << alert.informativeText.toStdString();
+    }
+    EXPECT_EQ(alerts.requests().size(), 2);
+}
+
 }  // namespace MainViewSyncTests
