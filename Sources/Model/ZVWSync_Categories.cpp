@@ -204,6 +204,12 @@ void ZVWSync::syncProjectsWithZVW()
             continue;
         }
         calendar->setHasChanges(false);
+        // Its store calendar's uid is chosen and kept, marked, with it, as a
+        // category made here has it: the items this pass sends to the store
+        // find their calendar there, though the worker links it later (they
+        // stayed out of the store until a later sync).
+        if (iCalSync* sync = dataManager->icalSync(); sync && isOrdinaryUnshared(*calendar) && calendar->iCalUID().isEmpty())
+            if (const QString uid = sync->newStoreCalendarUid(); !uid.isEmpty()) calendar->setICalUID(pendingStoreCopyMark + uid);
         saveCategory(calendar);
         if (isOrdinaryUnshared(*calendar)) inserted.append(calendar);
     }

@@ -125,3 +125,34 @@ TEST_F(WebPassToStoreTest, ANewRepeatingEventWithAChangedAndADeletedOccurrenceIs
     EXPECT_EQ(moved.start, local(2014, 3, 22, 14));
     EXPECT_EQ(moved.end, local(2014, 3, 22, 15));
 }
+
+// A second computer's first pass: a category the service holds alone, with
+// one task. The pass that brings them writes the task into the calendar it
+// makes for the category (it waited for a later sync).
+TEST_F(WebPassToStoreTest, ATaskOfACategoryNewFromTheServiceIsInTheStoreAfterThePassThatBringsIt)
+{
+    const qint64 errands = m_service.addCategory(account, {{"name", "Errands"}});
+    m_service.addItemRecord(account, {{"title", "Post the parcel"},
+                                      {"task_type", 2},
+                                      {"group_id", 0},
+                                      {"category_id", errands},
+                                      {"start_time", onService(local(2014, 3, 20, 9))},
+                                      {"end_time", onService(local(2014, 3, 20, 9))}});
+
+    ASSERT_TRUE(m_sync->backgroundFullSync(nullptr));
+    ASSERT_TRUE(m_sync->waitUntilIdle(20));
+    ASSERT_TRUE(m_jobs->waitForQueuedJobs(10));
+    processEventsUntil([] { return false; }, 30);
+    ASSERT_TRUE(m_sync->errorDescription().isEmpty()) << m_sync->errorDescription().toStdString();
+
+    CalendarPtr made;
+    for (const CalendarPtr& calendar : dataManager().getCalendarList())
+        if (calendar->zvwProjectId() == errands) made = calendar;
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(store->calendarWithUID(made->iCalUID())) << made->iCalUID().toStdString();
+    QStringList tasks;
+    for (const CalTaskPtr& task : store->tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(
+             CalCalendarList{store->calendarWithUID(made->iCalUID())})))
+        tasks << task->title();
+    EXPECT_EQ(tasks, QStringList{QStringLiteral("Post the parcel")});
+}
