@@ -341,7 +341,11 @@ SearchResultView::SearchGroups SearchResultView::searchGroups(const CoreData& ma
     found.tasks = manager.getTaskListFromTaskList(pool, Date(), Date(), text);
     found.notes = manager.getNoteFromTaskList(pool, text);
 
-    stableSortBy(found.timed, startOf, true);
+    // By the shown start, as the rows show it.
+    QHash<const Task*, double> shownStart;
+    for (const TaskPtr& item : found.timed)
+        shownStart.insert(item.get(), TaskListItemView::shownTimesOf(*item).first.timeIntervalSince1970());
+    stableSortBy(found.timed, [&](const Task& t) { return shownStart.value(&t); }, true);
     stableSortBy(found.tasks, [](const Task& t) { return t.taskOrder(); }, true);
     stableSortBy(found.allDay, startOf, true);
     stableSortBy(found.notes, startOf, false);

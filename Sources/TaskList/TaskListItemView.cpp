@@ -307,20 +307,36 @@ QString TaskListItemView::informationTextFor(const Task& task, const QString& us
     return s;
 }
 
+std::pair<Date, Date> TaskListItemView::shownTimesOf(const Task& task)
+{
+    // A timed event of another zone (or held in another zone without zone
+    // support) shows as the grids and its editor show it, not on its own clock.
+    if (task.taskType() != 0 || task.isSheduledTask() || task.isADE() != 0) return {task.startTime(), task.endTime()};
+    const CoreData* manager = CoreData::shared();
+    if (!manager) return {task.startTime(), task.endTime()};
+    const TaskPtr shown = task.copy();
+    manager->recalculateTimeWithTimezoneSupport(shown);
+    if (!shown->tzStartTime() || !shown->tzEndTime()) return {task.startTime(), task.endTime()};
+    return {shown->tzStartTime(), shown->tzEndTime()};
+}
+
 std::pair<QString, QString> TaskListItemView::timeAndDayTextsFor(const Task& task)
 {
-    const Date start = task.startTime();
     if (task.taskType() == 0 && !task.isSheduledTask() && task.isADE() != 0) {
+        const Date start = task.startTime();
         const QString first = Utilities::getShortDateStringWithMonthDay(start);
         if (Utilities::compareDateNoTime(start, task.endTime()) == 0) return {QString(), first};
         return {first, Utilities::getShortDateStringWithMonthDay(task.endTime())};
     }
+    const auto [start, shownEnd] = shownTimesOf(task);
     const bool instance = task.primaryKey() < 1;
-    const Date end = instance ? Utilities::newDateFromDate(start, double(task.duration()) * 60) : task.endTime();
+    const Date end = instance ? Utilities::newDateFromDate(start, double(task.duration()) * 60) : shownEnd;
     if (Utilities::compareDateNoTime(start, end) == 0) {
         const QString times = QStringLiteral("%1 - %2").arg(Utilities::getTimeStringAMPMFromDate(start),
                                                              Utilities::getTimeStringAMPMFromDate(end));
-        const Date shown = instance ? task.occurrence() : start;
+        // An occurrence's day moves with its start as shown.
+        const Date shown = instance ? task.occurrence().dateByAddingTimeInterval(start.timeIntervalSinceDate(task.startTime()))
+                                    : start;
         return {times, Utilities::getShortDateStringWithMonthDay(shown)};
     }
     return {QStringLiteral("%1 %2").arg(Utilities::getTimeStringAMPMFromDate(start),

@@ -77,7 +77,10 @@ public:
     static ItemRowLayoutInput::Kind kindOf(const Task& task);
     // The information line of an item for the account user; empty for none.
     static QString informationTextFor(const Task& task, const QString& userName, const Date& now);
-    // The time and day texts of an event or scheduled task.
+    // The start and end of a timed event as the grids show it (in the shown
+    // zone); other items' own times.
+    static std::pair<Date, Date> shownTimesOf(const Task& task);
+    // The time and day texts of an event or scheduled task, at its shown times.
     static std::pair<QString, QString> timeAndDayTextsFor(const Task& task);
     // Whether the row offers accept/reject for the account user.
     static bool offersAcceptReject(const Task& task, const QString& userName);

@@ -271,6 +271,19 @@ TEST_F(PlannerMonthViewTest, ChipsStackByListAndMoreButtonsDoubleTheirWeek)
     EXPECT_TRUE(m_planner->revealToItem(allDay));
     ASSERT_NE(m_planner->selectedItem(), nullptr);
     EXPECT_EQ(m_planner->selectedItem()->task()->primaryKey(), allDay->primaryKey());
+
+    // An event of another zone stacks by the time it is shown at: Tokyo's
+    // 15:30 is 08:30 in Paris, between the 8:00 and the 9:00 event.
+    setting().setTzSupport(1);
+    setting().setCurrentTZ(dataManager().getTimeZoneId(QStringLiteral("Europe/Paris")));
+    const TaskPtr tokyo = store(0, day(2024, 4, 3, 15, 30), day(2024, 4, 3, 16, 30));
+    tokyo->setTz(dataManager().getTimeZoneId(QStringLiteral("Asia/Tokyo")));
+    ASSERT_TRUE(tokyo->dehydrate());
+    for (const TaskPtr& item : dataManager().allTasksEventsAdes()) dataManager().recalculateTimeWithTimezoneSupport(item);
+    m_planner->reloadData();
+    const auto& timed = m_planner->lists()[PlannerMonthLayout::TimedEvents];
+    ASSERT_EQ(timed.size(), 3u);
+    EXPECT_EQ(timed[1]->primaryKey(), tokyo->primaryKey());
 }
 
 TEST_F(PlannerMonthViewTest, DropsOnACellMoveTheItemByKindAndSource)

@@ -142,6 +142,12 @@ TEST_F(SearchResultTest, FindsNamesOnlyGroupedByKindInTheirOrders)
           [](Task& t) { t.setTaskLocation(QStringLiteral("Offenbach coffee house")); });
     event(QStringLiteral("Late coffee"), localDate(2014, 1, 14, 16), localDate(2014, 1, 14, 17));
     event(QStringLiteral("Early coffee"), localDate(2014, 1, 14, 8), localDate(2014, 1, 14, 9));
+    // Tokyo's 18:00 is Paris's 10:00: listed by the time it is shown at.
+    dataManager().loadTimeZones();
+    setting().setTzSupport(1);
+    setting().setCurrentTZ(dataManager().getTimeZoneId(QStringLiteral("Europe/Paris")));
+    event(QStringLiteral("Tokyo coffee"), localDate(2014, 1, 14, 18), localDate(2014, 1, 14, 19),
+          [&](Task& t) { t.setTz(dataManager().getTimeZoneId(QStringLiteral("Asia/Tokyo"))); });
     event(QStringLiteral("Planned offer"), localDate(2014, 1, 14, 11), localDate(2014, 1, 14, 12),
           [](Task& t) { t.setIsSheduledTask(true); });
     event(QStringLiteral("Coffee day"), localDate(2014, 1, 16), localDate(2014, 1, 16, 23, 59, 59),
@@ -162,7 +168,7 @@ TEST_F(SearchResultTest, FindsNamesOnlyGroupedByKindInTheirOrders)
     results().loadSearchResultWithSearchText(QStringLiteral("OFF"));
     EXPECT_EQ(shown(), (QStringList{header("allDayText"), "Coffee fair", "Coffee day", header("taskText"), "Coffee beans", "Make an offer",
                                     header("staskText"), "Planned offer", header("eventText"), "Early coffee",
-                                    "Late coffee", header("noteText"), "~ New offer note", "~ Old offer note"}));
+                                    "Tokyo coffee", "Late coffee", header("noteText"), "~ New offer note", "~ Old offer note"}));
     EXPECT_EQ(results().rectOfRow(0).height(), 18);
     EXPECT_EQ(results().rectOfRow(1).height(), 55);
     EXPECT_FALSE(results().shouldSelectItem(results().itemAtRow(0)));

@@ -196,6 +196,25 @@ TEST_F(TaskListTest, EventTimesStandOverTheirDateOrSpanTwoDays)
     nightInstance->setDuration(120);
     std::tie(time, day) = TaskListItemView::timeAndDayTextsFor(*nightInstance);
     EXPECT_TRUE(day.startsWith(Utilities::getTimeStringAMPMFromDate(localDate(2014, 1, 16, 0)))) << day.toStdString();
+
+    dataManager().loadTimeZones();
+    // An event of another zone shows at its shown times, as the grids show
+    // it: Tokyo's 18:00 to 19:00 is Paris's 10:00 to 11:00; 06:00 Tokyo is
+    // 22:00 the day before in Paris.
+    setting().setTzSupport(1);
+    setting().setCurrentTZ(dataManager().getTimeZoneId(QStringLiteral("Europe/Paris")));
+    const auto inTokyo = [&](int day, int hour) {
+        return event(QStringLiteral("Tokyo"), localDate(2014, 1, day, hour), localDate(2014, 1, day, hour + 1),
+                     [&](Task& t) { t.setTz(dataManager().getTimeZoneId(QStringLiteral("Asia/Tokyo"))); });
+    };
+    const auto times = [](const Date& from, const Date& to) {
+        return QStringLiteral("%1 - %2").arg(Utilities::getTimeStringAMPMFromDate(from), Utilities::getTimeStringAMPMFromDate(to));
+    };
+    std::tie(time, day) = TaskListItemView::timeAndDayTextsFor(*inTokyo(15, 18));
+    EXPECT_EQ(time, times(localDate(2014, 1, 15, 10), localDate(2014, 1, 15, 11)));
+    std::tie(time, day) = TaskListItemView::timeAndDayTextsFor(*inTokyo(16, 6));
+    EXPECT_EQ(time, times(localDate(2014, 1, 15, 22), localDate(2014, 1, 15, 23)));
+    EXPECT_EQ(day, Utilities::getShortDateStringWithMonthDay(localDate(2014, 1, 15)));
 }
 
 TEST_F(TaskListTest, TheRepeatWordOfARowCountsTheUnitsARuleSkips)

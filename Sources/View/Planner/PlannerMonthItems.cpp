@@ -137,7 +137,8 @@ void sortItems(Lists& lists, const Date& startDate)
     });
     std::stable_sort(lists[TimedEvents].begin(), lists[TimedEvents].end(), [&](const TaskPtr& a, const TaskPtr& b) {
         if (a->sortOrderBySharing() != b->sortOrderBySharing()) return bySharing(a, b);
-        return a->startTime() < b->startTime();
+        // In the order of their shown starts, as they are placed.
+        return placingDateOf(TimedEvents, *a) < placingDateOf(TimedEvents, *b);
     });
     for (ItemList list : {DueTasks, DoneTasks})
         std::stable_sort(lists[list].begin(), lists[list].end(), [&](const TaskPtr& a, const TaskPtr& b) {
