@@ -193,26 +193,6 @@ public:
     EKEventPtr getEKEvent(const EKEventList& list, const CalEvent& calEvent) const;
     std::optional<EKEventList> getEkEventList(const Date& date, const CalCalendarPtr& cal) const;
     void synchEventTimeZone(const CalEvent& calEvent, const TaskPtr& taskEvent) const;
-    // While one lives on its thread, synchEventTimeZone finds the twins of the
-    // series' parts in one read of the store over all of them, made when the
-    // first part needs it: a read per part expanded the whole series each
-    // time, and a series with many changed occurrences took quadratic time.
-    class SeriesTwins {
-    public:
-        explicit SeriesTwins(const CalEventList& parts);
-        ~SeriesTwins();
-        SeriesTwins(const SeriesTwins&) = delete;
-        SeriesTwins& operator=(const SeriesTwins&) = delete;
-
-    private:
-        friend class iCalSyncJobs;
-        QString m_uid;
-        Date m_from, m_to;
-        bool m_read = false;
-        std::optional<EKEventList> m_events;
-        QMultiHash<qint64, EKEventPtr> m_byStart;  // by start, in whole seconds
-        SeriesTwins* m_outer = nullptr;
-    };
     bool saveEventTimeZone(const CalEvent& calEvent, const TaskPtr& taskEvent, int span) const;
     // Store times to local (negative +1) and local times to store (-1);
     // false, the out dates untouched, when the item's zone is not known.

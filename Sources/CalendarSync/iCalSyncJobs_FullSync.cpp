@@ -912,7 +912,6 @@ void iCalSyncJobs::applyStoreSeries(CoreData& manager, const StoreSeries& series
     const CalEventList& parts = series.parts;
     const QList<Date>& deletedDates = series.deletedDates;
     const CalEvent& first = *parts.first();
-    const SeriesTwins twins(parts);
     // The changed occurrences the root listed before the file rewrites its
     // list: only those were ever sent to the store.
     QSet<qint64> listedChanged;

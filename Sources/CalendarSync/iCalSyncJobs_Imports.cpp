@@ -483,7 +483,6 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalEvent(const QStringLi
         root->setTaskType(0);
         root->setBuiltIn(1);
         const CalEvent& first = *parts.first();
-        const SeriesTwins twins(parts);
         updateInfoFromICalEvent(first, root, seriesStart, seriesEnd, first.isDetached());
         synchEventTimeZone(first, root);
         rootDatesToItemTime(*root, first, seriesStart);

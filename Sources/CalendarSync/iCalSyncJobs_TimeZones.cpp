@@ -445,24 +445,6 @@ std::optional<EKEventList> iCalSyncJobs::getEkEventList(const Date& date, const 
     return events;
 }
 
-namespace {
-thread_local iCalSyncJobs::SeriesTwins* t_seriesTwins = nullptr;
-}
-
-iCalSyncJobs::SeriesTwins::SeriesTwins(const CalEventList& parts)
-    : m_uid(parts.isEmpty() || !parts.first() ? QString() : parts.first()->uid())
-    , m_outer(t_seriesTwins)
-{
-    for (const CalEventPtr& part : parts) {
-        if (!part || !part->startDate() || !part->endDate()) continue;
-        if (!m_from || part->startDate() < m_from) m_from = part->startDate();
-        if (!m_to || part->endDate() > m_to) m_to = part->endDate();
-    }
-    t_seriesTwins = this;
-}
-
-iCalSyncJobs::SeriesTwins::~SeriesTwins() { t_seriesTwins = m_outer; }
-
 void iCalSyncJobs::synchEventTimeZone(const CalEvent& calEvent, const TaskPtr& taskEvent) const
 {
     if (!taskEvent) return;
@@ -493,36 +475,10 @@ void iCalSyncJobs::synchEventTimeZone(const CalEvent& calEvent, const TaskPtr& t
     if (!zones && !timedInUTC(calEvent) && !inFileZone) return inMachineClock();
     const CalCalendarPtr calendar =
         m_eventStore->calendarWithIdentifier(calEvent.calendar() ? calEvent.calendar()->uid() : QString());
-    EKEventPtr twin;
-    SeriesTwins* series = t_seriesTwins;
-    if (series && calendar && series->m_uid == calEvent.uid() && calEvent.startDate() && calEvent.endDate()
-        && calEvent.startDate() >= series->m_from && calEvent.endDate() <= series->m_to) {
-        // Read once for the series, in this job: the store has not changed
-        // since, and each twin is found by its start.
-        if (!series->m_read) {
-            series->m_read = true;
-            series->m_events = m_eventStore->eventsMatchingPredicate(
-                EKEventStore::predicateForEventsWithStartDate(series->m_from, series->m_to, calEvent.uid(), {calendar}));
-            if (series->m_events)
-                for (const EKEventPtr& event : *series->m_events)
-                    if (event) series->m_byStart.insert(event->startDate().wholeSecondsSince1970(), event);
-        }
-        for (auto it = series->m_byStart.constFind(calEvent.startDate().wholeSecondsSince1970());
-             it != series->m_byStart.cend() && it.key() == calEvent.startDate().wholeSecondsSince1970(); ++it) {
-            const EKEventPtr& event = it.value();
-            if (event->eventIdentifier() == calEvent.uid() && event->startDate() == calEvent.startDate()
-                && event->endDate() == calEvent.endDate()) {
-                twin = event;
-                break;
-            }
-        }
-    } else {
-        const auto events = calendar && calEvent.startDate() && calEvent.endDate()
-                                ? m_eventStore->eventsMatchingPredicate(EKEventStore::predicateForEventsWithStartDate(
-                                      calEvent.startDate(), calEvent.endDate(), calEvent.uid(), {calendar}))
-                                : std::nullopt;
-        twin = events && !events->isEmpty() ? getEKEvent(*events, calEvent) : nullptr;
-    }
+    // The event just read is its own twin: looked up again in the store, each
+    // part of a series expanded the whole series (quadratic in its changed
+    // occurrences), and every full sync parsed each zoned file once more.
+    const EKEventPtr twin = calendar && calEvent.startDate() && calEvent.endDate() ? m_eventStore->eventFor(calEvent) : nullptr;
     if (!twin) {
         if (!zones) inMachineClock();
         return;

@@ -71,6 +71,11 @@ EKEventPtr EKEventStore::eventWithIdentifier(const QString& identifier) const
     return event ? EKEventPtr(new EKEvent(m_store, event, true)) : nullptr;
 }
 
+EKEventPtr EKEventStore::eventFor(const CalEvent& event) const
+{
+    return EKEventPtr(new EKEvent(m_store, std::make_shared<CalEvent>(event), false));
+}
+
 bool EKEventStore::saveEvent(const EKEventPtr& event, int span, bool /*commit*/, CalError* error)
 {
     if (!event)

@@ -65,6 +65,9 @@ public:
     std::optional<EKEventList> eventsMatchingPredicate(const CalPredicate& predicate, CalError* error = nullptr) const;
     // The series of that uid (the event itself when it does not repeat).
     EKEventPtr eventWithIdentifier(const QString& identifier) const;
+    // The zone view of an event the store has just answered, without reading
+    // the store again.
+    EKEventPtr eventFor(const CalEvent& event) const;
     // span: EKSpan. The event's times and zone are written; with a zone the
     // times are kept in it. commit is accepted for form: every save is at once.
     bool saveEvent(const EKEventPtr& event, int span, bool commit, CalError* error = nullptr);
