@@ -279,7 +279,9 @@ TEST_F(PlannerMonthViewTest, ChipsStackByListAndMoreButtonsDoubleTheirWeek)
     const TaskPtr tokyo = store(0, day(2024, 4, 3, 15, 30), day(2024, 4, 3, 16, 30));
     tokyo->setTz(dataManager().getTimeZoneId(QStringLiteral("Asia/Tokyo")));
     ASSERT_TRUE(tokyo->dehydrate());
-    for (const TaskPtr& item : dataManager().allTasksEventsAdes()) dataManager().recalculateTimeWithTimezoneSupport(item);
+    // Its shown times as an earlier day's drawing left them (a move since).
+    tokyo->setTzStartTime(tokyo->startTime());
+    tokyo->setTzEndTime(tokyo->endTime());
     m_planner->reloadData();
     const auto& timed = m_planner->lists()[PlannerMonthLayout::TimedEvents];
     ASSERT_EQ(timed.size(), 3u);

@@ -103,6 +103,9 @@ Lists gatherItems(const CoreData& manager, const TaskList& working, const Date& 
     const TaskList events = manager.getEventListFromTaskList(inRange, Date(), Date(), noSearch);
     const TaskList repeating = manager.getAllRecurringEventsFromTaskList(events, noSearch);
     TaskList eventList = monthItemsWithout(events, repeating);
+    // Placed and ordered by their shown times, taken afresh: those of an event
+    // just moved were its old day's, and it stayed there in another zone.
+    for (const TaskPtr& event : eventList) manager.recalculateTimeWithTimezoneSupport(event);
     eventList += monthTimedInstancesOf(manager, repeating, from, to);
     const TaskList otherEvents = manager.getEventListFromTaskList(rest, Date(), Date(), noSearch);
     const TaskList otherRepeating = manager.getAllRecurringEventsFromTaskList(otherEvents, noSearch);
