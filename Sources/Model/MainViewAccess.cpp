@@ -17,11 +17,9 @@ void onMainView(void (MainViewAccess::*call)())
         const auto reach = [call] {
             if (MainViewAccess* view = MainViewAccess::current()) (view->*call)();
         };
-        // Not under a running drag: the rebuilt panes would take its source away.
-        if (DragSource::currentSession())
-            DragSource::afterDrag(reach);
-        else
-            reach();
+        // Not under a running drag or a press: the rebuilt panes would take
+        // the dragged or pressed block away.
+        DragSource::whenPointerIsFree(reach);
     });
 }
 

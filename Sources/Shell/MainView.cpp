@@ -765,8 +765,10 @@ void MainView::afterAlerts(std::function<void()> job)
     // Likewise inside a drag's loop (another program writing into the store
     // brings changes every few milliseconds): the rebuilt pane took the
     // dragged block away under the pointer and the drop was lost.
-    if (DragSource::currentSession()) {
-        DragSource::afterDrag([self = QPointer<MainView>(this), job = std::move(job)] {
+    // So is a press (the start of a drag, an edge drag): the rebuilt pane
+    // took the pressed block away and the press did nothing.
+    if (DragSource::currentSession() || DragSource::buttonIsDown()) {
+        DragSource::whenPointerIsFree([self = QPointer<MainView>(this), job = std::move(job)] {
             if (self) self->afterAlerts(job);
         });
         return;

@@ -961,26 +961,28 @@ TEST_F(MainViewRefreshTest, ANoteOpensInTheNotesListAtItsRow)
     }
 }
 
-// A change heard while an alert or a drag runs its own loop (another
-// program writing into the store during a drag in the week planner) reloads
-// no pane under it: the rebuilt pane took the dragged block away.
-TEST_F(MainViewRefreshTest, AReloadDueDuringAnAlertOrADragWaitsUntilItHasEnded)
+// A change heard while an alert or a drag runs its own loop, or while a
+// button is down (another program writing into the store during a drag or
+// an edge drag in the week planner) reloads no pane under it: the rebuilt
+// pane took the pressed or dragged block away.
+TEST_F(MainViewRefreshTest, AReloadDueDuringAnAlertADragOrAPressWaitsUntilItHasEnded)
 {
     openMainView();
-    for (const bool drag : {false, true}) {
-        SCOPED_TRACE(drag ? "drag" : "alert");
+    enum class Held { Alert, Drag, Press };
+    for (const Held held : {Held::Alert, Held::Drag, Held::Press}) {
+        SCOPED_TRACE(int(held));
         TaskListTableView sender;
         const Counts before = counts();
         int reloadsWhileOpen = -1;
         post(kTaskChanged, &sender);
-        // The debounce ends while the loop runs.
+        // The debounce ends while the loop runs, or the button is down.
         const auto meanwhile = [&] {
             scheduler.advance(1);
-            if (drag) MainViewAccess::postReloadData();  // the store's own reload of the window
+            if (held != Held::Alert) MainViewAccess::postReloadData();  // the store's own reload of the window
             QApplication::processEvents();
             reloadsWhileOpen = since(before).task;
         };
-        if (drag) {
+        if (held == Held::Drag) {
             DragSource::setRunner([&](DragSource::Drag&) {
                 meanwhile();
                 return DragSource::Outcome{DragOperationNone, {}};
@@ -988,6 +990,14 @@ TEST_F(MainViewRefreshTest, AReloadDueDuringAnAlertOrADragWaitsUntilItHasEnded)
             DragSource::beginDrag(taskList().taskListTableView(), nullptr, std::make_unique<QMimeData>(),
                                   QImage(20, 10, QImage::Format_ARGB32), QPointF(0, 10), Event{}, DragOperationGeneric);
             DragSource::setRunner({});
+        } else if (held == Held::Press) {
+            // A press on a planner block that the hold turns into a drag.
+            bool down = true;
+            DragSource::setButtonIsDownForTesting([&] { return down; });
+            meanwhile();
+            down = false;
+            processEventsUntil([&] { return since(before).task == 2; }, 2000);
+            DragSource::setButtonIsDownForTesting(nullptr);
         } else {
             QTimer::singleShot(0, [&] {
                 meanwhile();
@@ -1001,7 +1011,7 @@ TEST_F(MainViewRefreshTest, AReloadDueDuringAnAlertOrADragWaitsUntilItHasEnded)
         }
         QApplication::processEvents();
         EXPECT_EQ(reloadsWhileOpen, 0) << "no pane is rebuilt under it";
-        EXPECT_EQ(since(before).task, drag ? 2 : 1) << "the reloads ran once it ended";
+        EXPECT_EQ(since(before).task, held == Held::Alert ? 1 : 2) << "the reloads ran once it ended";
     }
 }
 

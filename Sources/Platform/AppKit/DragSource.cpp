@@ -7,8 +7,10 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDrag>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -109,6 +111,46 @@ void DragSource::afterDrag(std::function<void()> job)
         return;
     }
     jobsAfterDrag().push_back(std::move(job));
+}
+
+static std::function<bool()>& buttonIsDownStandIn()
+{
+    static std::function<bool()> answer;
+    return answer;
+}
+
+bool DragSource::buttonIsDown()
+{
+    if (const std::function<bool()>& standIn = buttonIsDownStandIn()) return standIn();
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void DragSource::setButtonIsDownForTesting(std::function<bool()> answer)
+{
+    buttonIsDownStandIn() = std::move(answer);
+}
+
+void DragSource::whenPointerIsFree(std::function<void()> job)
+{
+    if (!job) return;
+    if (session()) {
+        afterDrag([job = std::move(job)]() mutable { whenPointerIsFree(std::move(job)); });
+        return;
+    }
+    struct Wait {
+        static void until(std::function<void()> job, int triesLeft)
+        {
+            if (!buttonIsDown() || triesLeft <= 0) {
+                if (session())
+                    afterDrag(std::move(job));
+                else
+                    job();
+                return;
+            }
+            QTimer::singleShot(50, qApp, [job = std::move(job), triesLeft]() mutable { until(std::move(job), triesLeft - 1); });
+        }
+    };
+    Wait::until(std::move(job), 200);
 }
 
 void DragSource::cancelDrag()

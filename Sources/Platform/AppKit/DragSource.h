@@ -105,6 +105,15 @@ public:
     // has its clicks taken as the drag's, and a quit there closes the drag's
     // windows under it; both crash in the platform's drag code.
     static void afterDrag(std::function<void()> job);
+    // Runs the job once no drag runs and no mouse button is held down (a
+    // press may be the start of a drag, or an edge drag the view tracks
+    // itself): a pane rebuilt under the pointer took its press away. A
+    // button held past ten seconds no longer holds it back.
+    static void whenPointerIsFree(std::function<void()> job);
+    // Whether a mouse button is down; tests stand in a held press. Null
+    // restores the real one.
+    static bool buttonIsDown();
+    static void setButtonIsDownForTesting(std::function<bool()> answer);
     // Ends the running drag as if it were let go nowhere.
     static void cancelDrag();
 
