@@ -304,14 +304,24 @@ CalCalendarStore::Changes CalCalendarStore::compare(const Index& before, const I
             for (const FileEntry& file : tasks ? calendar.tasks : calendar.events)
                 if (!file.problem.isEmpty() && !file.leftOut) unread.insert(file.path);
         if (unread.isEmpty()) return;
+        QSet<QString> listed;
         for (const CalendarEntry& calendar : now.calendars)
             for (const FileEntry& file : tasks ? calendar.tasks : calendar.events) {
+                listed.insert(file.path);
                 const QString uid = uidWhenNoneOf(file.path);
                 if (!file.leftOut || !unread.contains(file.path) || out[0].contains(uid) || out[1].contains(uid)
                     || out[2].contains(uid))
                     continue;
                 out[2] << uid;
             }
+        // So is one that is gone since (removed by another program while it
+        // was read): nothing else would tell of it, and the deletes it held
+        // back waited for the next start.
+        for (const QString& path : std::as_const(unread)) {
+            const QString uid = uidWhenNoneOf(path);
+            if (listed.contains(path) || out[0].contains(uid) || out[1].contains(uid) || out[2].contains(uid)) continue;
+            out[2] << uid;
+        }
         out[2].sort();
     };
     Changes changes;
