@@ -404,7 +404,7 @@ private:
     // A calendar did not take a write of the person's change (it takes no
     // writes, or its disk failed): the person is told, once a run for each
     // calendar; the change stays owed and is written again at a later start.
-    void tellChangeRefused(const CalCalendarPtr& calendar, const CalError& error);
+    void tellChangeRefused(const CalCalendarPtr& written, const CalError& error);
 
     // --- the full sync (iCalSyncJobs_FullSync.cpp) ---
     // The calendars whose folder or a file of it the store could not read:

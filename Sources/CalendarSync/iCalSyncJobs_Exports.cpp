@@ -388,12 +388,15 @@ void iCalSyncJobs::renameStoreCalendar(const CalendarPtr& calendar, bool fallBac
         logSkip("category", calendar->primaryKey(), "has no calendar in the store any more; not renamed");
         return;
     }
+    const auto asItWas = std::make_shared<CalCalendar>(*storeCalendar);
     storeCalendar->setTitle(calendar->calendarName());
     storeCalendar->setColor(storeColorOf(*calendar));
     CalError error;
-    if (!m_iCalStore->saveCalendar(storeCalendar, &error))
+    if (!m_iCalStore->saveCalendar(storeCalendar, &error)) {
         qWarning().noquote() << "Calendar store: the calendar of category" << calendar->primaryKey()
                              << "could not be renamed:" << error.text;
+        tellChangeRefused(asItWas, error);
+    }
 }
 
 bool iCalSyncJobs::removeStoreCalendar(const CalendarPtr& calendar, bool onlyLinkedFiles)

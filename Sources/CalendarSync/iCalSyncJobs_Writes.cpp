@@ -205,11 +205,18 @@ bool iCalSyncJobs::saveICalEvent(const TaskPtr& item, const CalEventPtr& record,
     return true;
 }
 
-void iCalSyncJobs::tellChangeRefused(const CalCalendarPtr& calendar, const CalError& error)
+void iCalSyncJobs::tellChangeRefused(const CalCalendarPtr& written, const CalError& error)
 {
     // A copy already gone (NotFound) is no refusal; a write with no calendar
     // waits for its calendar and has its own notice.
-    if (!calendar || (error.code != CalError::Code::Refused && error.code != CalError::Code::WriteFailed)) return;
+    if (error.code != CalError::Code::Refused && error.code != CalError::Code::WriteFailed) return;
+    // The calendar that refused is the one the store's text names (its uid,
+    // or a path in its folder): a move's is the calendar it leaves, not the
+    // one it goes to.
+    CalCalendarPtr calendar = written;
+    for (const CalCalendarPtr& listed : m_iCalStore->calendars())
+        if (listed && !listed->uid().isEmpty() && error.text.contains(listed->uid())) calendar = listed;
+    if (!calendar) return;
     {
         std::lock_guard lock(m_refusalsToldMutex);
         if (m_refusalsTold.contains(calendar->uid())) return;

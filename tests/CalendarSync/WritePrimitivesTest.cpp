@@ -282,6 +282,14 @@ TEST_F(WritePrimitivesTest, AFailedStoreWriteKeepsTheOldLinkAndIsLogged)
     QObject observer;
     NotificationCenter::defaultCenter().addObserver(&observer, kStoreChangeRefusedNotification, nullptr,
                                                     [&](const Notification& n) { told << n.userInfo(); });
+    // First a rename of its category: the calendar keeps its title.
+    const QString title = storeCalendar->title();
+    auto renamed = category->copy();
+    renamed->setCalendarName(QStringLiteral("Office"));
+    jobs->backgroundOneWaySyncInsertToICalList({}, {renamed}, {});
+    ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(told.size(), 1) << "the rename is told";
     item->setTaskName(QStringLiteral("Renamed"));
     EXPECT_FALSE(jobs->updateEventOnICal(item, store->eventWithUID(uid, Date()), 0));
     EXPECT_FALSE(jobs->createNewEventOnICal(item, 0));
@@ -293,7 +301,7 @@ TEST_F(WritePrimitivesTest, AFailedStoreWriteKeepsTheOldLinkAndIsLogged)
     QCoreApplication::processEvents();
     NotificationCenter::defaultCenter().removeObserver(&observer);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told.first().value(QStringLiteral("calendar")).toString(), storeCalendar->title());
+    EXPECT_EQ(told.first().value(QStringLiteral("calendar")).toString(), title) << "named as it is, not as asked";
     EXPECT_EQ(told.first().value(QStringLiteral("reason")).toString(), QString()) << "read-only, said in words";
 }
 
