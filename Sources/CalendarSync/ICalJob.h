@@ -32,6 +32,7 @@ struct ICalJob {
     bool flag = false;         // andInsertToZVW; a restore's inserts: over the files it left
     QStringList uids;          // the batch of an import
     qint64 writeDue = 0;       // the count of the item's mark an update clears once written
+    qint64 owedKey = 0;        // whose mark writeDue counts, when not the job's item (a delete's series)
 };
 
 // What a job's work did, for the steps that follow it once the flag is back.

@@ -419,10 +419,11 @@ void iCalSyncJobs::backgroundOneWaySyncUpdateToICalEvent(const TaskPtr& event, q
              Thread::Own);
 }
 
-void iCalSyncJobs::backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType)
+void iCalSyncJobs::backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType, qint64 seriesKey)
 {
     // A copy: the data manager deletes the item meanwhile.
-    startJob({.kind = ICalJob::Kind::DeleteEvent, .items = {event ? event->copy() : nullptr}, .type = deleteType},
+    startJob({.kind = ICalJob::Kind::DeleteEvent, .items = {event ? event->copy() : nullptr}, .type = deleteType,
+              .writeDue = seriesKey ? iCalSync::storeWriteDue(seriesKey) : 0, .owedKey = seriesKey},
              Thread::Own);
 }
 
@@ -432,9 +433,11 @@ void iCalSyncJobs::backgroundOneWaySyncSplitToICalEvent(const TaskPtr& occurrenc
              Thread::Own);
 }
 
-void iCalSyncJobs::syncDeleteToICalEvent(const TaskPtr& event, qint64 type)
+void iCalSyncJobs::syncDeleteToICalEvent(const TaskPtr& event, qint64 type, qint64 seriesKey)
 {
-    startJob({.kind = ICalJob::Kind::SyncDeleteEvent, .items = {event}, .type = type}, Thread::Caller);
+    startJob({.kind = ICalJob::Kind::SyncDeleteEvent, .items = {event}, .type = type,
+              .writeDue = seriesKey ? iCalSync::storeWriteDue(seriesKey) : 0, .owedKey = seriesKey},
+             Thread::Caller);
 }
 
 // --- task pushes ---

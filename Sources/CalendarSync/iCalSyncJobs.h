@@ -74,9 +74,9 @@ public:
     // A restore's items, written over the files the restore left where they are there.
     void pushRestoredItems(const TaskList& roots, const TaskList& occurrences, const TaskList& tasks);
     void backgroundOneWaySyncUpdateToICalEvent(const TaskPtr& event, qint64 updateType) override;
-    void backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType) override;
+    void backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType, qint64 seriesKey = 0) override;
     void backgroundOneWaySyncSplitToICalEvent(const TaskPtr& occurrence, const TaskPtr& series) override;
-    void syncDeleteToICalEvent(const TaskPtr& event, qint64 type) override;
+    void syncDeleteToICalEvent(const TaskPtr& event, qint64 type, qint64 seriesKey = 0) override;
 
     void backgroundOneWaySyncInsertToICalTask(const TaskPtr& task) override;
     void backgroundOneWaySyncInsertToICalTask(const TaskPtr& task, bool andInsertToZVW) override;
@@ -482,7 +482,8 @@ private:
     bool insertEventRoot(const TaskPtr& event);
     // True when the store copy is now as the item (or there is none to write).
     bool updateEvent(const TaskPtr& event, qint64 scope);
-    void deleteEvent(const TaskPtr& event, qint64 scope, bool synchronous);
+    // False when the store still owes the delete (refused, or its calendar away).
+    bool deleteEvent(const TaskPtr& event, qint64 scope, bool synchronous);
     bool splitEvent(const TaskPtr& occurrence, const TaskPtr& series);
     // Carries out a split its edit recorded; true once it is on the disk
     // and the record is gone.
@@ -492,7 +493,7 @@ private:
     bool updateTask(const TaskPtr& task);
     void deleteTask(const TaskPtr& task);
     void pushWebItems(const TaskList& insertList, const TaskList& updateList, const TaskList& deleteList);
-    void deleteStoreOccurrencesOf(const TaskPtr& event);
+    bool deleteStoreOccurrencesOf(const TaskPtr& event);
     void writeDetachedOntoSeries(const TaskPtr& detached, const QString& rootUid, bool fileStaysWhenAlike = false);
 
     bool saveICalEvent(const TaskPtr& item, const CalEventPtr& record, qint64 scope, bool create);

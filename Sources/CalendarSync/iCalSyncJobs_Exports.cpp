@@ -213,7 +213,10 @@ ICalJobOutcome iCalSyncJobs::exportWork(const ICalJob& job)
         break;
     case Kind::DeleteEvent:
     case Kind::SyncDeleteEvent:
-        if (item) deleteEvent(item, job.type, job.kind == Kind::SyncDeleteEvent);
+        // The series' mark goes once the store took the delete; refused, the
+        // series itself is written at the next start.
+        if (item && deleteEvent(item, job.type, job.kind == Kind::SyncDeleteEvent) && job.owedKey)
+            noteWriteDone(job.owedKey, job.writeDue);
         break;
     case Kind::SplitEvent:
         if (item && job.items.value(1) && splitEvent(item, job.items.value(1))) outcome.changedLocalItems = true;
@@ -450,17 +453,22 @@ QSet<QString> iCalSyncJobs::keepOtherProgramsFiles(const QSet<QString>& uids, co
 
 // --- events ---
 
-void iCalSyncJobs::deleteStoreOccurrencesOf(const TaskPtr& event)
+// False when the store kept one of them.
+bool iCalSyncJobs::deleteStoreOccurrencesOf(const TaskPtr& event)
 {
-    if (!repeatsWithExceptions(event) || event->iCalUID().isEmpty()) return;
+    if (!repeatsWithExceptions(event) || event->iCalUID().isEmpty()) return true;
+    bool removed = true;
     for (const ExceptionEntry& entry : readExceptionEntries(event->repeatExceptions(), event->primaryKey())) {
         if (entry.marker != 2) continue;
         // On the series' own clock, as the occurrence's identity in the file.
         const Date at = itemTimeToStoreTime(entry.date, zoneOfTableId(event->tz()));
         const CalEventPtr occurrence = getIEventWithUID(event->iCalUID(), at, at);
-        if (occurrence && !deleteEventOnICal(occurrence, thisOccurrence))
+        if (occurrence && !deleteEventOnICal(occurrence, thisOccurrence)) {
             logSkip("deleted occurrence of event", event->primaryKey(), "stays in the store");
+            removed = false;
+        }
     }
+    return removed;
 }
 
 void iCalSyncJobs::writeDetachedOntoSeries(const TaskPtr& detached, const QString& rootUid, bool fileStaysWhenAlike)
@@ -653,11 +661,11 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
     return written;
 }
 
-void iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchronous)
+bool iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchronous)
 {
-    if (!syncEnabled()) return;
+    if (!syncEnabled()) return false;
     const QString uid = storeUidOf(event);
-    if (uid.isEmpty()) return;
+    if (uid.isEmpty()) return true;
     CalEventPtr found;
     if (event->parentId() == rootParent && synchronous) {
         const Date occurrence = storeOccurrenceOfRoot(*event);
@@ -688,19 +696,21 @@ void iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchron
     if (!found) {
         // Its calendar's folder is away: the file comes back with it, and
         // the removal stays owed so that it goes then, not back in here.
-        if (const CoreData* data = manager(); whole && data && calendarIsAway(*m_iCalStore, *data, event)) {
+        if (const CoreData* data = manager(); data && calendarIsAway(*m_iCalStore, *data, event)) {
             logSkip("event", event->primaryKey(), "is removed from the store when its calendar is back");
-            m_eventsBeingRemoved.insert(bareStoreUid(uid));
-            return;
+            if (whole) m_eventsBeingRemoved.insert(bareStoreUid(uid));
+            return false;
         }
         logSkip("event", event->primaryKey(), "has no copy in the store to delete");
         if (whole) noteRemovalDone(iCalSync::StoreRemoval::Event, bareStoreUid(uid));
-        return;
+        return true;
     }
-    if (!deleteEventOnICal(found, scope))
+    if (!deleteEventOnICal(found, scope)) {
         logSkip("event", event->primaryKey(), "stays in the store");
-    else if (whole)
-        noteRemovalDone(iCalSync::StoreRemoval::Event, bareStoreUid(uid));
+        return false;
+    }
+    if (whole) noteRemovalDone(iCalSync::StoreRemoval::Event, bareStoreUid(uid));
+    return true;
 }
 
 bool iCalSyncJobs::splitEvent(const TaskPtr& /*occurrence*/, const TaskPtr& series)

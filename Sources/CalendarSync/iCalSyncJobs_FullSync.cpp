@@ -389,10 +389,14 @@ void iCalSyncJobs::pushStoreWritesDue()
         const TaskPtr item = manager->taskWithPrimaryKey(key);
         // Gone since: nothing is owed any more.
         const bool done = !item || item->primaryKey() != key || writeOwedStoreChange(item);
-        if (done)
+        if (done) {
             written.append({key, due});
-        else
-            m_writesNotPushed.insert(key);
+            continue;
+        }
+        m_writesNotPushed.insert(key);
+        // A changed occurrence lives in its series' file: the file read back
+        // over the series would take the change away with it.
+        if (item->parentId() != -1) m_writesNotPushed.insert(item->parentId());
     }
     CalError error;
     if (!m_iCalStore->flushPendingWrites(&error)) {
@@ -414,8 +418,11 @@ bool iCalSyncJobs::writeOwedStoreChange(const TaskPtr& item)
     if (item->iCalUID().isEmpty() || item->iCalUID().startsWith(pendingStoreCopyMark) || item->isSheduledTask())
         return true;
     if (item->taskType() == 1) return updateTask(item);
-    if (item->taskType() == 0) return updateEvent(item, item->parentId() == -1 ? 1 : 0);
-    return true;
+    if (item->taskType() != 0) return true;
+    // A changed occurrence (scope 0) alone; a series (scope 1, all) also owes
+    // the occurrences deleted here (a delete of one the store refused).
+    if (item->parentId() != -1) return updateEvent(item, 0);
+    return updateEvent(item, 1) && deleteStoreOccurrencesOf(item);
 }
 
 bool iCalSyncJobs::writeOwedStoreCopy(const TaskPtr& item)

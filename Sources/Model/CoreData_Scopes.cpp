@@ -350,18 +350,24 @@ void pushEditToSystemCalendar(const CoreData& dataManager, const TaskPtr& event,
 // it gets back into another one before the unit commits (a conversion to a
 // task clears the uid and the dates the store copy is found by). The removal
 // of a whole event is recorded in the unit, for the next start to finish;
-// false when it could not be, and the caller refuses its unit.
+// false when it could not be, and the caller refuses its unit. The delete of
+// some occurrences of `series` marks the series owed in the unit, as an edit
+// does: a store that refuses it (a read-only calendar) or a stop before it
+// leaves the series to be written at a later start, not read back over the
+// rows with the deleted occurrences in it.
 [[nodiscard]] bool deleteFromSystemCalendar(const CoreData& dataManager, const TaskPtr& event, qint64 type,
-                                            bool sameThread, bool wholeEvent = false)
+                                            bool sameThread, bool wholeEvent = false, const TaskPtr& series = nullptr)
 {
     iCalSync* sync = dataManager.icalSync();
     if (!sync) return true;
     if ((wholeEvent || type == allOccurrences) && !iCalSync::recordStoreItemRemoval(event)) return false;
-    whenCommitted([sync, event = std::make_shared<Task>(*event), type, sameThread] {
+    const bool owesSeries = series && type != allOccurrences && iCalSync::markStoreWriteDue(series) > 0;
+    const qint64 seriesKey = owesSeries ? series->primaryKey() : 0;
+    whenCommitted([sync, event = std::make_shared<Task>(*event), type, sameThread, seriesKey] {
         if (sameThread)
-            sync->syncDeleteToICalEvent(event, type);
+            sync->syncDeleteToICalEvent(event, type, seriesKey);
         else
-            sync->backgroundOneWaySyncDeleteToICalEvent(event, type);
+            sync->backgroundOneWaySyncDeleteToICalEvent(event, type, seriesKey);
     });
     return true;
 }
@@ -584,7 +590,8 @@ bool CoreData::doEditAllFutureOperatorWithEvent(const TaskPtr& event)
     root->setRepeatExceptions(tail.keptExceptions);
     if (!root->dehydrate()) return false;
     updateAlarmWhenCommitted(*this, root);
-    if (!splitInStore && isAutoICalSyncOn(*this) && !deleteFromSystemCalendar(*this, event, thisAndFuture, false)) return false;
+    if (!splitInStore && isAutoICalSyncOn(*this) && !deleteFromSystemCalendar(*this, event, thisAndFuture, false, false, root))
+        return false;
     if (!deleteAllDetachedEventsParentID(root->primaryKey(), occurrence) || !addNewItem(series, !splitInStore)) return false;
     for (const TaskPtr& carried : tail.carriedRows) {
         carried->setParentId(series->primaryKey());
@@ -722,7 +729,7 @@ TaskPtr CoreData::doDeleteAllFutureOperatorWithEvent(const TaskPtr& event, bool 
         if (!deleteAllEventsWithParentID({root->primaryKey()}, true)
             || !deleteFromSystemCalendar(*this, root, allOccurrences, false))
             return nullptr;
-    } else if (!deleteFromSystemCalendar(*this, event, thisAndFuture, false)) {
+    } else if (!deleteFromSystemCalendar(*this, event, thisAndFuture, false, false, root)) {
         return nullptr;
     }
     if (autoSyncZVW && isAutoZVWSyncOn()) postAutoSyncRequest(AutoSync::items);
@@ -799,7 +806,7 @@ TaskPtr CoreData::deleteSeriesOccurrence(const TaskPtr& event, const TaskPtr& ro
     if (needSync) updateAlarmWhenCommitted(*this, root);
     const std::optional<qint64> type = deleteSeriesWhenEmpty(root);
     if (!type) return nullptr;
-    if (needSync && !deleteFromSystemCalendar(*this, oneOff, *type, sameThread)) return nullptr;
+    if (needSync && !deleteFromSystemCalendar(*this, oneOff, *type, sameThread, false, root)) return nullptr;
     return oneOff;
 }
 
@@ -807,13 +814,14 @@ TaskPtr CoreData::deleteDetachedOccurrence(const TaskPtr& event, bool needSync, 
 {
     if (!doDeleteTask(event, needSync, false)) return nullptr;
     std::optional<qint64> type = thisOccurrence;
-    if (const TaskPtr root = getOriginTaskForTaskInDB(event)) {
+    const TaskPtr root = getOriginTaskForTaskInDB(event);
+    if (root) {
         root->setRepeatExceptions(markedDeleted(root->repeatExceptions(), event->occurrence()));
         if (!root->dehydrate()) return nullptr;
         type = deleteSeriesWhenEmpty(root);
         if (!type) return nullptr;
     }
-    if (needSync && !deleteFromSystemCalendar(*this, event, *type, sameThread)) return nullptr;
+    if (needSync && !deleteFromSystemCalendar(*this, event, *type, sameThread, false, root)) return nullptr;
     return event;
 }
 

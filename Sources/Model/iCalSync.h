@@ -66,12 +66,14 @@ public:
     // The roots of a restored database, and their changed occurrences.
     virtual void backgroundOneWaySyncInsertToICalEventList(const TaskList& insertList, const TaskList& syncUpdate) {}
     virtual void backgroundOneWaySyncUpdateToICalEvent(const TaskPtr& event, qint64 updateType) {}
-    virtual void backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType) {}
+    // `seriesKey`: the series whose store write the delete of some of its
+    // occurrences marked owed, cleared once the store took the delete.
+    virtual void backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType, qint64 seriesKey = 0) {}
     // A series cut at an occurrence (with the store uid and date of its
     // series) that goes on as the new root `series`: the store copy is split
     // there, its later dates carried on, and the new root linked to the rest.
     virtual void backgroundOneWaySyncSplitToICalEvent(const TaskPtr& occurrence, const TaskPtr& series) {}
-    virtual void syncDeleteToICalEvent(const TaskPtr& event, qint64 type) {}
+    virtual void syncDeleteToICalEvent(const TaskPtr& event, qint64 type, qint64 seriesKey = 0) {}
 
     virtual void backgroundOneWaySyncInsertToICalTask(const TaskPtr& task) {}
     virtual void backgroundOneWaySyncInsertToICalTask(const TaskPtr& task, bool andInsertToZVW) {}

@@ -301,3 +301,64 @@ TEST_F(ExportsByScopeTest, FromTheFirstOccurrenceThisAndFutureTakesTheWholeSerie
     EXPECT_TRUE(store->eventFilePath(seriesUid).isEmpty());
     EXPECT_EQ(filesIn(QStringLiteral("Events")), QStringList());
 }
+
+// A calendar another program made read-only takes none of the person's
+// changes; each stays owed, kept across a start, and is written once the
+// calendar takes writes again.
+TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnceItTakesThem)
+{
+    const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
+    ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
+    const QString oneOffUid = oneOff->iCalUID();
+    const auto setEditable = [this](bool editable) {
+        const QString info = calendarFolder() + QStringLiteral("/Info.plist");
+        QVariantMap map = PropertyList::readFile(info).value.toMap();
+        map.insert(QStringLiteral("Editable"), editable);
+        ASSERT_EQ(PropertyList::writeFile(info, map), PropertyList::Error::None);
+        reopenStore();
+    };
+    setEditable(false);
+
+    ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(occurrenceOn(22)));
+    const TaskPtr monday = occurrenceOn(24);
+    ASSERT_TRUE(monday);
+    monday->setTaskName(QStringLiteral("Dentist, moved"));
+    ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(monday));
+    const TaskPtr retitled = Task::initWithPrimaryKey(oneOff->primaryKey());
+    retitled->setTaskName(QStringLiteral("Lunch"));
+    ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(retitled));
+    settle();
+    ASSERT_EQ(readBack(seriesUid)->master->exceptionDates, QList<Date>{});
+
+    const auto shownTitles = [this, &oneOff] {
+        QStringList titles;
+        for (int day = 20; day <= 25; ++day) {
+            TaskList instances;
+            dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(root->primaryKey())}, instances,
+                                                   local(2014, 3, day), local(2014, 3, day));
+            for (const TaskPtr& detached : dataManager().getAllDetachedEventWithParentID(root->primaryKey()))
+                if (detached->startTime() >= local(2014, 3, day) && detached->startTime() < local(2014, 3, day + 1))
+                    instances << detached;
+            titles << (instances.isEmpty() ? QStringLiteral("-") : instances.first()->taskName());
+        }
+        titles << Task::initWithPrimaryKey(oneOff->primaryKey())->taskName();
+        return titles.join(QLatin1Char(',')).toStdString();
+    };
+    const std::string expected = "Dentist,Dentist,-,Dentist,Dentist, moved,Dentist,Lunch";
+    EXPECT_EQ(shownTitles(), expected);
+    for (const bool editable : {false, true}) {
+        SCOPED_TRACE(editable ? "a start once it takes writes" : "a start while still read-only");
+        setEditable(editable);
+        sync->backgroundFullSync();
+        settle();
+        EXPECT_EQ(shownTitles(), expected);
+    }
+    const auto back = readBack(seriesUid);
+    ASSERT_TRUE(back && back->master);
+    EXPECT_EQ(back->master->exceptionDates, QList<Date>{local(2014, 3, 22, 9)});
+    ASSERT_EQ(back->overrides.size(), 1);
+    EXPECT_EQ(back->overrides.first().title, QStringLiteral("Dentist, moved"));
+    const auto lunch = readBack(oneOffUid);
+    ASSERT_TRUE(lunch && lunch->master);
+    EXPECT_EQ(lunch->master->title, QStringLiteral("Lunch"));
+}

@@ -54,7 +54,7 @@ void RecordingICalSync::backgroundOneWaySyncUpdateToICalEvent(const TaskPtr& eve
     record(QStringLiteral("updateEvent"), {event}, nullptr, updateType);
 }
 
-void RecordingICalSync::backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType)
+void RecordingICalSync::backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType, qint64)
 {
     record(QStringLiteral("deleteEvent"), {event}, nullptr, deleteType);
 }
@@ -64,7 +64,7 @@ void RecordingICalSync::backgroundOneWaySyncSplitToICalEvent(const TaskPtr& occu
     record(QStringLiteral("splitEvent"), {occurrence, series});
 }
 
-void RecordingICalSync::syncDeleteToICalEvent(const TaskPtr& event, qint64 type)
+void RecordingICalSync::syncDeleteToICalEvent(const TaskPtr& event, qint64 type, qint64)
 {
     record(QStringLiteral("syncDeleteEvent"), {event}, nullptr, type);
 }

@@ -33,9 +33,9 @@ public:
     void backgroundOneWaySyncInsertToICalEventList(const TaskList& events) override;
     void backgroundOneWaySyncInsertToICalEventList(const TaskList& insertList, const TaskList& syncUpdate) override;
     void backgroundOneWaySyncUpdateToICalEvent(const TaskPtr& event, qint64 updateType) override;
-    void backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType) override;
+    void backgroundOneWaySyncDeleteToICalEvent(const TaskPtr& event, qint64 deleteType, qint64 seriesKey = 0) override;
     void backgroundOneWaySyncSplitToICalEvent(const TaskPtr& occurrence, const TaskPtr& series) override;
-    void syncDeleteToICalEvent(const TaskPtr& event, qint64 type) override;
+    void syncDeleteToICalEvent(const TaskPtr& event, qint64 type, qint64 seriesKey = 0) override;
 
     void backgroundOneWaySyncInsertToICalTask(const TaskPtr& task) override;
     void backgroundOneWaySyncInsertToICalTask(const TaskPtr& task, bool andInsertToZVW) override;
