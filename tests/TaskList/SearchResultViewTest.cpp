@@ -131,7 +131,7 @@ protected:
 TEST_F(SearchResultTest, FindsNamesOnlyGroupedByKindInTheirOrders)
 {
     // Tall enough to show every row of the picture.
-    m_panel->setFrame(QRectF(0, 0, 320, 620));
+    m_panel->setFrame(QRectF(0, 0, 320, 680));
     task(QStringLiteral("Make an offer"), [](Task& t) { t.setTaskOrder(2); });
     const TaskPtr beans = task(QStringLiteral("Coffee beans"), [](Task& t) {
         t.setTaskOrder(1);
