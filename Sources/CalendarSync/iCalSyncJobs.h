@@ -514,6 +514,10 @@ private:
     // the writes are on the disk (the flush of the worker's batch, or of
     // the job's own on the caller's thread).
     void noteWriteDone(qint64 itemKey, qint64 due);
+    // A change of a marked item the store did not take: what the organizer
+    // last took in of its file is kept beside the mark, for the write at a
+    // later start to go on top of what other programs change meanwhile.
+    void keepOwedBase(qint64 itemKey, const TaskPtr& item, bool task);
     void noteRemovalDone(iCalSync::StoreRemoval kind, const QString& uid);
     void clearDoneWrites(bool durable);
 

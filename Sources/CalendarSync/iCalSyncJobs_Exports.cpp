@@ -209,14 +209,20 @@ ICalJobOutcome iCalSyncJobs::exportWork(const ICalJob& job)
         if (item && updateEvent(item, job.type)) {
             noteWriteDone(item->primaryKey(), job.writeDue);
             outcome.changedLocalItems = takeExtraDatesFromStore(item);
+        } else if (item) {
+            keepOwedBase(item->primaryKey(), item, false);
         }
         break;
     case Kind::DeleteEvent:
     case Kind::SyncDeleteEvent:
         // The series' mark goes once the store took the delete; refused, the
         // series itself is written at the next start.
-        if (item && deleteEvent(item, job.type, job.kind == Kind::SyncDeleteEvent) && job.owedKey)
-            noteWriteDone(job.owedKey, job.writeDue);
+        if (!item) break;
+        if (deleteEvent(item, job.type, job.kind == Kind::SyncDeleteEvent)) {
+            if (job.owedKey) noteWriteDone(job.owedKey, job.writeDue);
+        } else if (job.owedKey) {
+            keepOwedBase(job.owedKey, item, false);
+        }
         break;
     case Kind::SplitEvent:
         if (item && job.items.value(1) && splitEvent(item, job.items.value(1))) outcome.changedLocalItems = true;
@@ -231,7 +237,10 @@ ICalJobOutcome iCalSyncJobs::exportWork(const ICalJob& job)
         createNewTasksOnICal(job.flag ? writeOverKeptFiles(job.items) : job.items);
         break;
     case Kind::UpdateTask:
-        if (item && updateTask(item)) noteWriteDone(item->primaryKey(), job.writeDue);
+        if (item && updateTask(item))
+            noteWriteDone(item->primaryKey(), job.writeDue);
+        else if (item)
+            keepOwedBase(item->primaryKey(), item, true);
         break;
     case Kind::DeleteTask:
     case Kind::SyncDeleteTask:
@@ -661,11 +670,25 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
     return written;
 }
 
+void iCalSyncJobs::keepOwedBase(qint64 itemKey, const TaskPtr& item, bool task)
+{
+    const QString uid = storeUidOf(item);
+    if (uid.isEmpty() || !iCalSync::storeWriteBase(itemKey).isEmpty()) return;
+    iCalSync::keepStoreWriteBase(itemKey, m_iCalStore->takenInVersion(uid, task));
+}
+
 bool iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchronous)
 {
     if (!syncEnabled()) return false;
     const QString uid = storeUidOf(event);
     if (uid.isEmpty()) return true;
+    // The copy of a deleted occurrence has no key of its own: named by its series.
+    const auto skip = [&](const char* why) {
+        if (event->primaryKey() > 0)
+            logSkip("event", event->primaryKey(), why);
+        else
+            qInfo().noquote() << "Calendar store: an occurrence of event" << uid << why;
+    };
     CalEventPtr found;
     if (event->parentId() == rootParent && synchronous) {
         const Date occurrence = storeOccurrenceOfRoot(*event);
@@ -697,16 +720,19 @@ bool iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchron
         // Its calendar's folder is away: the file comes back with it, and
         // the removal stays owed so that it goes then, not back in here.
         if (const CoreData* data = manager(); data && calendarIsAway(*m_iCalStore, *data, event)) {
-            logSkip("event", event->primaryKey(), "is removed from the store when its calendar is back");
+            skip("is removed from the store when its calendar is back");
             if (whole) m_eventsBeingRemoved.insert(bareStoreUid(uid));
             return false;
         }
-        logSkip("event", event->primaryKey(), "has no copy in the store to delete");
+        skip("has no copy in the store to delete");
         if (whole) noteRemovalDone(iCalSync::StoreRemoval::Event, bareStoreUid(uid));
         return true;
     }
     if (!deleteEventOnICal(found, scope)) {
-        logSkip("event", event->primaryKey(), "stays in the store");
+        skip("stays in the store");
+        // Refused (a read-only calendar): the file another program changes
+        // meanwhile is not taken in again, as at the next start.
+        if (whole) m_eventsBeingRemoved.insert(bareStoreUid(uid));
         return false;
     }
     if (whole) noteRemovalDone(iCalSync::StoreRemoval::Event, bareStoreUid(uid));
@@ -843,10 +869,12 @@ void iCalSyncJobs::deleteTask(const TaskPtr& task)
         if (error.ok() || error.code == CalError::Code::NotFound) noteRemovalDone(iCalSync::StoreRemoval::Task, bareStoreUid(uid));
         return;
     }
-    if (!deleteTaskOnICal(found))
-        logSkip("task", task->primaryKey(), "stays in the store");
-    else
+    if (deleteTaskOnICal(found)) {
         noteRemovalDone(iCalSync::StoreRemoval::Task, bareStoreUid(uid));
+        return;
+    }
+    logSkip("task", task->primaryKey(), "stays in the store");
+    m_tasksBeingRemoved.insert(bareStoreUid(uid));
 }
 
 // --- the results of a web sync ---

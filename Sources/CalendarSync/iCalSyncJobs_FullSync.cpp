@@ -325,8 +325,9 @@ void iCalSyncJobs::finishStoreRemovals()
             done.append({kind, uid});
             continue;
         }
-        qWarning().noquote() << "Calendar store: the owed removal of" << uid
-                             << "could not be done; it is left out of the sync:" << error.text;
+        // A refusal's reason is in the store's own line above.
+        qWarning().noquote() << "Calendar store: the owed removal of" << uid << "could not be done; it is left out of the sync"
+                                    + (error.text.isEmpty() ? QString() : QStringLiteral(": ") + error.text);
         withheld(kind).insert(uid);
     }
     // The records go once the removals are on the disk; until then what
@@ -417,12 +418,23 @@ bool iCalSyncJobs::writeOwedStoreChange(const TaskPtr& item)
     // Unlinked since: nothing is owed any more.
     if (item->iCalUID().isEmpty() || item->iCalUID().startsWith(pendingStoreCopyMark) || item->isSheduledTask())
         return true;
-    if (item->taskType() == 1) return updateTask(item);
-    if (item->taskType() != 0) return true;
-    // A changed occurrence (scope 0) alone; a series (scope 1, all) also owes
-    // the occurrences deleted here (a delete of one the store refused).
-    if (item->parentId() != -1) return updateEvent(item, 0);
-    return updateEvent(item, 1) && deleteStoreOccurrencesOf(item);
+    const bool task = item->taskType() == 1;
+    if (!task && item->taskType() != 0) return true;
+    // A change the store refused before goes on top of what other programs
+    // changed in the file since, as the version then taken in tells.
+    const QString uid = item->iCalUID();
+    const QByteArray base = iCalSync::storeWriteBase(item->primaryKey());
+    const bool onBase = !base.isEmpty() && m_iCalStore->keepTakenInVersion(uid, task, base);
+    bool written = false;
+    if (task)
+        written = updateTask(item);
+    else if (item->parentId() != -1)  // a changed occurrence alone
+        written = updateEvent(item, 0);
+    else  // a series, with the occurrences deleted here (a delete the store refused)
+        written = updateEvent(item, 1) && deleteStoreOccurrencesOf(item);
+    if (onBase) m_iCalStore->forgetTakenInVersion(uid, task);
+    if (!written) keepOwedBase(item->primaryKey(), item, task);
+    return written;
 }
 
 bool iCalSyncJobs::writeOwedStoreCopy(const TaskPtr& item)

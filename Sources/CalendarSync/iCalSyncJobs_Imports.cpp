@@ -214,7 +214,8 @@ QStringList iCalSyncJobs::removeOwedCopies(const QStringList& uids, bool tasks)
             removed = series && deleteEventOnICal(series, allOccurrences);
         }
         if (!removed) {
-            qWarning().noquote() << "Calendar store: the owed removal of" << uid << "could not be done yet:" << error.text;
+            qWarning().noquote() << "Calendar store: the owed removal of" << uid << "could not be done yet; its copy is not taken in"
+                                        + (error.text.isEmpty() ? QString() : QStringLiteral(": ") + error.text);
             continue;
         }
         owed.remove(uid);

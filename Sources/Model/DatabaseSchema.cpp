@@ -189,6 +189,9 @@ QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
     }
     return QList<QString>{
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreItemWrites (itemKey INTEGER PRIMARY KEY, due INTEGER);"),
+        // Beside a mark whose write the store refused: what the item's file
+        // held as the organizer last took it in (iCalSync::keepStoreWriteBase).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreWriteBases (itemKey INTEGER PRIMARY KEY, base BLOB NOT NULL);"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreRemovals (kind INTEGER NOT NULL, uid TEXT NOT NULL, "
                        "PRIMARY KEY (kind, uid));"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreSplits (seriesKey INTEGER PRIMARY KEY, uid TEXT NOT NULL, "

@@ -46,6 +46,12 @@ QueryStatement& QueryStatement::bind(int index, const QString& text)
     return *this;
 }
 
+QueryStatement& QueryStatement::bindBlob(int index, const QByteArray& bytes)
+{
+    if (m_statement) sqlite3_bind_blob64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
 QueryStatement& QueryStatement::bindAll(const QList<qint64>& values)
 {
     for (int index = 0; index < values.size(); ++index) bind(index + 1, values[index]);

@@ -37,6 +37,7 @@ public:
     // Binding does nothing on a statement that could not be prepared.
     QueryStatement& bind(int index, qint64 value);
     QueryStatement& bind(int index, const QString& text);
+    QueryStatement& bindBlob(int index, const QByteArray& bytes);
     // Binds the values to the parameters 1, 2, ... in order.
     QueryStatement& bindAll(const QList<qint64>& values);
 

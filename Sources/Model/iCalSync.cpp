@@ -76,7 +76,31 @@ bool iCalSync::clearStoreWriteDue(qint64 itemKey, qint64 due)
     RecordGuard guard;
     QueryStatement clear("DELETE FROM StoreItemWrites WHERE itemKey = ? AND due <= ?");
     clear.bind(1, itemKey).bind(2, due);
-    return clear.isValid() && clear.execute("Calendar store: a done store write could not be unmarked");
+    if (!clear.isValid() || !clear.execute("Calendar store: a done store write could not be unmarked")) return false;
+    QueryStatement base("DELETE FROM StoreWriteBases WHERE itemKey = ?1 "
+                        "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1)");
+    base.bind(1, itemKey);
+    return base.isValid() && base.execute("Calendar store: what a done store write was based on could not be removed");
+}
+
+bool iCalSync::keepStoreWriteBase(qint64 itemKey, const QByteArray& base)
+{
+    if (base.isEmpty()) return false;
+    RecordGuard guard;
+    QueryStatement keep("INSERT OR IGNORE INTO StoreWriteBases (itemKey, base) "
+                        "SELECT itemKey, ? FROM StoreItemWrites WHERE itemKey = ?");
+    keep.bindBlob(1, base).bind(2, itemKey);
+    return keep.isValid() && keep.execute("Calendar store: what a refused store write was based on could not be kept");
+}
+
+QByteArray iCalSync::storeWriteBase(qint64 itemKey)
+{
+    RecordGuard guard;
+    QueryStatement query("SELECT base FROM StoreWriteBases WHERE itemKey = ?");
+    query.bind(1, itemKey);
+    if (!query.nextRow()) return {};
+    const void* bytes = sqlite3_column_blob(query.get(), 0);
+    return bytes ? QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(query.get(), 0)) : QByteArray();
 }
 
 QList<std::pair<qint64, qint64>> iCalSync::storeWritesDue()

@@ -151,6 +151,12 @@ public:
     static bool clearStoreWriteDue(qint64 itemKey, qint64 due);
     // Every mark: (item key, count).
     static QList<std::pair<qint64, qint64>> storeWritesDue();
+    // What the item's file held as last taken in, kept beside its mark when
+    // the store did not take the change (a read-only calendar), so that its
+    // later write leaves what other programs changed meanwhile. The first
+    // kept stays until the mark goes; empty when none was kept.
+    static bool keepStoreWriteBase(qint64 itemKey, const QByteArray& base);
+    static QByteArray storeWriteBase(qint64 itemKey);
     // The calendar of a deleted category is to be removed from the store:
     // recorded in the unit of the delete, and removed once the calendar is
     // gone from the disk. A marked uid is recorded without its mark. False

@@ -304,12 +304,22 @@ TEST_F(ExportsByScopeTest, FromTheFirstOccurrenceThisAndFutureTakesTheWholeSerie
 
 // A calendar another program made read-only takes none of the person's
 // changes; each stays owed, kept across a start, and is written once the
-// calendar takes writes again.
+// calendar takes writes again, on top of what another program changed in
+// the same files meanwhile.
 TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnceItTakesThem)
 {
     const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
     ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
     const QString oneOffUid = oneOff->iCalUID();
+    const TaskPtr task = storedTask(QStringLiteral("Call"));
+    ASSERT_TRUE(sync->createNewTaskOnICal(task));
+    const TaskPtr gym = storedEvent(local(2014, 3, 27, 18), local(2014, 3, 27, 19));
+    ASSERT_TRUE(sync->createNewEventOnICal(gym, 1));
+    const TaskPtr oldTask = storedTask(QStringLiteral("Old task"));
+    ASSERT_TRUE(sync->createNewTaskOnICal(oldTask));
+    const QString gymPath = store->eventFilePath(gym->iCalUID());
+    const QString taskFile = QStringLiteral("%1/Tasks/%2.ics").arg(calendarFolder(), task->iCalUID());
+    ASSERT_TRUE(QFile::exists(taskFile));
     const auto setEditable = [this](bool editable) {
         const QString info = calendarFolder() + QStringLiteral("/Info.plist");
         QVariantMap map = PropertyList::readFile(info).value.toMap();
@@ -327,8 +337,36 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     const TaskPtr retitled = Task::initWithPrimaryKey(oneOff->primaryKey());
     retitled->setTaskName(QStringLiteral("Lunch"));
     ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(retitled));
+    const TaskPtr renamed = Task::initWithPrimaryKey(task->primaryKey());
+    renamed->setTaskName(QStringLiteral("Call the bank"));
+    ASSERT_TRUE(dataManager().storeEditedTask(renamed));
+    ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(gym));
+    ASSERT_TRUE(dataManager().doDeleteTask(oldTask));
     settle();
     ASSERT_EQ(readBack(seriesUid)->master->exceptionDates, QList<Date>{});
+    // Meanwhile another program gives the event a place and the task notes.
+    const auto addLine = [](const QString& path, const QByteArray& before, const QByteArray& line) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        ASSERT_TRUE(text.contains(before));
+        text.replace(before, QByteArray(line + "\r\n" + before));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    addLine(store->eventFilePath(oneOffUid), "SUMMARY:", "LOCATION:Room 4");
+    addLine(taskFile, "SUMMARY:", "DESCRIPTION:Ask for Anna");
+    // Its changes of what was deleted here are not taken in: the delete stands.
+    addLine(gymPath, "SUMMARY:", "LOCATION:Hall");
+    for (const auto& [kind, uid] : {std::pair{ICalJob::Kind::UpdateEventsFromICal, gym->iCalUID()},
+                                    std::pair{ICalJob::Kind::UpdateTasksFromICal, oldTask->iCalUID()}}) {
+        ICalJob notice;
+        notice.kind = kind;
+        notice.uids = {uid};
+        sync->importWork(notice);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM Tasks WHERE iCalIdentifier = '%1'").arg(uid)), 0);
+    }
 
     const auto shownTitles = [this, &oneOff] {
         QStringList titles;
@@ -361,4 +399,19 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     const auto lunch = readBack(oneOffUid);
     ASSERT_TRUE(lunch && lunch->master);
     EXPECT_EQ(lunch->master->title, QStringLiteral("Lunch"));
+    EXPECT_EQ(lunch->master->location, QStringLiteral("Room 4"));
+    const auto call = readTaskBack(task->iCalUID());
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->title, QStringLiteral("Call the bank"));
+    EXPECT_EQ(call->notes, QStringLiteral("Ask for Anna"));
+    EXPECT_FALSE(QFile::exists(gymPath));
+    EXPECT_EQ(filesIn(QStringLiteral("Tasks")), QStringList{task->iCalUID() + QStringLiteral(".ics")});
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreItemWrites")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreWriteBases")), 0);
+    // A kept version is read back only whole and of its own kind.
+    const QByteArray version = store->takenInVersion(oneOffUid, false);
+    EXPECT_FALSE(store->keepTakenInVersion(oneOffUid, true, version));
+    EXPECT_FALSE(store->keepTakenInVersion(oneOffUid, false, version.chopped(3)));
+    EXPECT_FALSE(store->keepTakenInVersion(oneOffUid, false, version + "x"));
+    EXPECT_TRUE(store->keepTakenInVersion(oneOffUid, false, version));
 }

@@ -7,6 +7,7 @@
 #include "MainQueue.h"
 #include "PropertyList.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -330,6 +331,131 @@ void CalCalendarStore::eventsTakenIn(const QStringList& uids)
 {
     std::lock_guard lock(m_mutex);
     for (const QString& uid : uids) m_eventsNotTakenIn.remove(uid);
+}
+
+namespace {
+
+// A kept version: a kind byte, then an event's digests or a task's fields.
+constexpr char eventVersion = 'E';
+constexpr char taskVersion = 'T';
+
+void writeDate(QDataStream& out, const Date& date)
+{
+    out << bool(date) << (date ? date.timeIntervalSince1970() : 0.0);
+}
+
+Date readDate(QDataStream& in)
+{
+    bool valid = false;
+    double seconds = 0;
+    in >> valid >> seconds;
+    return valid ? Date::dateWithTimeIntervalSince1970(seconds) : Date();
+}
+
+}  // namespace
+
+QByteArray CalCalendarStore::takenInVersion(const QString& uid, bool task) const
+{
+    std::lock_guard lock(m_mutex);
+    QByteArray packed;
+    QDataStream out(&packed, QIODevice::WriteOnly);
+    if (task) {
+        const auto kept = m_tasksNotTakenIn.constFind(uid);
+        std::optional<ICalTaskData> read;
+        if (kept != m_tasksNotTakenIn.cend())
+            read = **kept;
+        else if (const auto location = locateTaskLocked(uid))
+            read = location->file->held.task(uid);
+        if (!read) return {};
+        out << taskVersion << read->title << read->notes << read->url;
+        writeDate(out, read->due);
+        out << read->dueIsDay << read->completed;
+        writeDate(out, read->completedDate);
+        return packed;
+    }
+    QList<EventDigest> digests;
+    const auto kept = m_eventsNotTakenIn.constFind(uid);
+    std::shared_ptr<const ICalEventFileData> events;
+    if (kept != m_eventsNotTakenIn.cend()) {
+        events = kept->events;
+        digests = kept->digests;
+    } else if (const auto location = locateEventLocked(uid)) {
+        if (!location->file->usable()) return {};
+        events = location->file->events;
+        digests = location->file->held.digests();
+    } else {
+        return {};
+    }
+    if (events) {
+        digests.clear();
+        const auto digestOf = [&](const ICalEventData& e) {
+            digests.append({e.recurrenceId, e.start, e.end, e.allDay, textDigest(e.title), textDigest(e.location),
+                            textDigest(e.notes), textDigest(e.url), textDigest(e.timeZone)});
+        };
+        if (events->master) digestOf(*events->master);
+        for (const ICalEventData& changed : events->overrides) digestOf(changed);
+    }
+    out << eventVersion << qint32(digests.size());
+    for (const EventDigest& d : digests) {
+        writeDate(out, d.recurrenceId);
+        writeDate(out, d.start);
+        writeDate(out, d.end);
+        out << d.allDay << quint64(d.title) << quint64(d.location) << quint64(d.notes) << quint64(d.url)
+            << quint64(d.timeZone);
+    }
+    return packed;
+}
+
+bool CalCalendarStore::keepTakenInVersion(const QString& uid, bool task, const QByteArray& version)
+{
+    QDataStream in(version);
+    char kind = 0;
+    in >> kind;
+    if (uid.isEmpty() || kind != (task ? taskVersion : eventVersion)) return false;
+    if (task) {
+        ICalTaskData read;
+        read.uid = uid;
+        in >> read.title >> read.notes >> read.url;
+        read.due = readDate(in);
+        in >> read.dueIsDay >> read.completed;
+        read.completedDate = readDate(in);
+        if (in.status() != QDataStream::Ok || !in.atEnd()) return false;
+        std::lock_guard lock(m_mutex);
+        m_tasksNotTakenIn.insert(uid, std::make_shared<const ICalTaskData>(std::move(read)));
+        return true;
+    }
+    qint32 count = 0;
+    in >> count;
+    // Each digest takes more than 50 bytes: a count beyond the bytes is not one.
+    if (count < 0 || count > version.size() / 50) return false;
+    QList<EventDigest> digests;
+    for (qint32 i = 0; i < count; ++i) {
+        EventDigest& d = digests.emplace_back();
+        d.recurrenceId = readDate(in);
+        d.start = readDate(in);
+        d.end = readDate(in);
+        quint64 texts[5] = {};
+        in >> d.allDay >> texts[0] >> texts[1] >> texts[2] >> texts[3] >> texts[4];
+        d.title = size_t(texts[0]);
+        d.location = size_t(texts[1]);
+        d.notes = size_t(texts[2]);
+        d.url = size_t(texts[3]);
+        d.timeZone = size_t(texts[4]);
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd()) return false;
+    std::lock_guard lock(m_mutex);
+    // An older version kept while running stays: it was taken in before this one.
+    if (!m_eventsNotTakenIn.contains(uid)) m_eventsNotTakenIn.insert(uid, {nullptr, digests});
+    return true;
+}
+
+void CalCalendarStore::forgetTakenInVersion(const QString& uid, bool task)
+{
+    std::lock_guard lock(m_mutex);
+    if (task)
+        m_tasksNotTakenIn.remove(uid);
+    else
+        m_eventsNotTakenIn.remove(uid);
 }
 
 namespace {
@@ -1088,9 +1214,13 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         document = unread.isEmpty() ? ICalendarFile::parse(currentBytes) : nullptr;
         if (!document)
             return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + oldPath));
-        const std::optional<ICalTaskData> lastRead =
-            location->file->held.task(uid);
-        if (takeInOutsideChangeLocked(source, true, *location->file, currentBytes)) {
+        // What the item was last read from: a version kept across a stop
+        // beside the change, or the index's.
+        const auto kept = m_tasksNotTakenIn.constFind(uid);
+        const bool olderVersion = kept != m_tasksNotTakenIn.cend();
+        const std::optional<ICalTaskData> lastRead = olderVersion ? std::optional<ICalTaskData>(**kept)
+                                                                  : location->file->held.task(uid);
+        if (takeInOutsideChangeLocked(source, true, *location->file, currentBytes) || olderVersion) {
             QString problem;
             const auto now = ICalendarFile::readTask(currentBytes, &problem);
             if (!lastRead || !now || now->uid != uid)

@@ -155,6 +155,17 @@ public:
     // holds them now (an import of the store's notice of them): its writes
     // of them count what they leave as they are from these versions on.
     void eventsTakenIn(const QStringList& uids);
+    // What the organizer last took in of an event or task file, packed to be
+    // kept across a stop beside a change the store did not take (a read-only
+    // calendar): empty when the store knows no such file.
+    QByteArray takenInVersion(const QString& uid, bool task) const;
+    // Counts a version packed so, not the file as it is now, as the one the
+    // organizer last took in, until forgotten (or, for an event, taken in):
+    // the change then written goes on top of what other programs changed
+    // since, as a write does while the program runs. False when the bytes
+    // are not such a version.
+    bool keepTakenInVersion(const QString& uid, bool task, const QByteArray& version);
+    void forgetTakenInVersion(const QString& uid, bool task);
     // The file the index holds for an event uid (other programs may name
     // theirs otherwise); empty when the store knows none.
     QString eventFilePath(const QString& uid) const;
@@ -357,6 +368,7 @@ private:
         QList<EventDigest> digests;
     };
     QHash<QString, VersionNotTakenIn> m_eventsNotTakenIn;
+    QHash<QString, std::shared_ptr<const ICalTaskData>> m_tasksNotTakenIn;
     mutable bool m_watchRequested = false;
     bool m_rescanWhenWatched = false;  // the first index was made before the watching
     std::unordered_map<std::thread::id, PendingWrites> m_pending;
