@@ -481,9 +481,17 @@ inline quint64 fingerprint(const QByteArray& bytes)
     return qHashBits(bytes.constData(), size_t(bytes.size()), 0x5a0e);
 }
 
+// The same in every process (FNV-1a over the UTF-16 units): a digest is
+// kept in the database beside a change the store refused, and compared at a
+// later start. Qt's seeded hashes differ from one process to the next.
 inline size_t textDigest(const QString& text)
 {
-    return qHash(text, size_t(0x5a0e));
+    quint64 digest = 0xcbf29ce484222325ULL;
+    for (const QChar unit : text) {
+        digest ^= unit.unicode();
+        digest *= 0x100000001b3ULL;
+    }
+    return size_t(digest);
 }
 
 // How far from now an event file's times must all lie for the index to keep
