@@ -326,7 +326,8 @@ void iCalSyncJobs::finishStoreRemovals()
             continue;
         }
         // A refusal's reason is in the store's own line above.
-        qWarning().noquote() << "Calendar store: the owed removal of" << uid << "could not be done; it is left out of the sync"
+        qWarning().noquote() << "Calendar store: the owed removal of" << uid
+                             << "could not be done yet; its copy stays out of the sync until it is"
                                     + (error.text.isEmpty() ? QString() : QStringLiteral(": ") + error.text);
         withheld(kind).insert(uid);
     }

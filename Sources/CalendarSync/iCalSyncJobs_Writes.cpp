@@ -455,7 +455,10 @@ bool iCalSyncJobs::deleteEventOnICal(const CalEventPtr& iCalEvent, qint64 delete
     if (!iCalEvent || !syncEnabled()) return false;
     CalError error;
     if (!m_iCalStore->removeEvent(iCalEvent, storeSpanOfScope(deleteREType), &error)) {
-        logWriteFailure("removing the event", iCalEvent->uid(), error);
+        logWriteFailure(deleteREType == 1   ? "removing the event"
+                        : deleteREType == 0 ? "removing an occurrence of the event"
+                                            : "removing the later occurrences of the event",
+                        iCalEvent->uid(), error);
         tellChangeRefused(iCalEvent->calendar(), error);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "ExportsFixture.h"
 
+#include "CalCalendarStoreShared.h"
 #include "LocalNotification.h"
 
 #include <functional>
@@ -308,7 +309,7 @@ TEST_F(ExportsByScopeTest, FromTheFirstOccurrenceThisAndFutureTakesTheWholeSerie
 // the same files meanwhile.
 TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnceItTakesThem)
 {
-    const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
+    const TaskPtr oneOff = storedEvent(local(2026, 12, 20, 14), local(2026, 12, 20, 15));
     ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
     const QString oneOffUid = oneOff->iCalUID();
     const TaskPtr task = storedTask(QStringLiteral("Call"));
@@ -355,8 +356,16 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
     };
-    addLine(store->eventFilePath(oneOffUid), "SUMMARY:", "LOCATION:Room 4");
+    addLine(store->eventFilePath(oneOffUid), "SUMMARY:", "LOCATION:Room 4\r\nLAST-MODIFIED:20200101T000000Z");
     addLine(taskFile, "SUMMARY:", "DESCRIPTION:Ask for Anna");
+    // The store tells of each file: what holds a change still owed here is not taken in.
+    for (const auto& [kind, uid] : {std::pair{ICalJob::Kind::UpdateEventsFromICal, oneOffUid},
+                                    std::pair{ICalJob::Kind::UpdateTasksFromICal, task->iCalUID()}}) {
+        ICalJob notice;
+        notice.kind = kind;
+        notice.uids = {uid};
+        sync->importWork(notice);
+    }
     // Its changes of what was deleted here are not taken in: the delete stands.
     addLine(gymPath, "SUMMARY:", "LOCATION:Hall");
     for (const auto& [kind, uid] : {std::pair{ICalJob::Kind::UpdateEventsFromICal, gym->iCalUID()},
@@ -400,6 +409,10 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     ASSERT_TRUE(lunch && lunch->master);
     EXPECT_EQ(lunch->master->title, QStringLiteral("Lunch"));
     EXPECT_EQ(lunch->master->location, QStringLiteral("Room 4"));
+    QFile lunchFile(store->eventFilePath(oneOffUid));
+    ASSERT_TRUE(lunchFile.open(QIODevice::ReadOnly));
+    const QByteArray lunchText = lunchFile.readAll();
+    EXPECT_TRUE(lunchText.contains("LAST-MODIFIED:") && !lunchText.contains("LAST-MODIFIED:2020")) << "dated as ours";
     const auto call = readTaskBack(task->iCalUID());
     ASSERT_TRUE(call);
     EXPECT_EQ(call->title, QStringLiteral("Call the bank"));
@@ -408,6 +421,8 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     EXPECT_EQ(filesIn(QStringLiteral("Tasks")), QStringList{task->iCalUID() + QStringLiteral(".ics")});
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreItemWrites")), 0);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreWriteBases")), 0);
+    // What is kept is read by later processes: its digests are the same in each.
+    EXPECT_EQ(textDigest(QStringLiteral("Room 4")), size_t(0xaba77fe29b4345aeULL));
     // A kept version is read back only whole and of its own kind.
     const QByteArray version = store->takenInVersion(oneOffUid, false);
     EXPECT_FALSE(store->keepTakenInVersion(oneOffUid, true, version));

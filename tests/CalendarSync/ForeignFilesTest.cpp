@@ -369,6 +369,12 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
             EXPECT_TRUE(after.contains(QString::fromLatin1(c.title).section(QLatin1Char(':'), 0, 0) + QStringLiteral(":Renamed")));
             for (const QString& line : contentLines(fixtureBytes(QString::fromLatin1(c.fixture)))) {
                 if (line.startsWith(QLatin1String("DTSTAMP:")) || line == QLatin1String(c.title)) continue;
+                // The time of the last change is renewed, not dropped.
+                if (line.startsWith(QLatin1String("LAST-MODIFIED:"))) {
+                    EXPECT_FALSE(after.contains(line));
+                    EXPECT_TRUE(after.filter(QStringLiteral("LAST-MODIFIED:")).size() == 1);
+                    continue;
+                }
                 EXPECT_TRUE(after.contains(line)) << "lost: " << line.toStdString();
             }
             QList<std::pair<Date, Date>> now;

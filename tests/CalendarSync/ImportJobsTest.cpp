@@ -583,7 +583,10 @@ TEST_F(ImportJobsTest, DeletesHeldBackByAFileRewrittenInPlaceAreTakenOnceItReads
         EXPECT_TRUE(waitForRows(near->uid(), 0));
         EXPECT_TRUE(waitForRows(far->uid(), 0));
         EXPECT_EQ(rowsWithUID(rewritten->uid()), removed ? 0 : 1);
-        if (!removed) ASSERT_TRUE(outside->removeEvent(outside->eventWithUID(rewritten->uid(), Date()), CalSpanAllEvents));
+        // The other program's own store reads the whole file again when its watch tells it.
+        if (!removed)
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return outside->removeEvent(outside->eventWithUID(rewritten->uid(), Date()), CalSpanAllEvents); }, 3000));
         EXPECT_TRUE(waitForRows(rewritten->uid(), 0));
     }
 }

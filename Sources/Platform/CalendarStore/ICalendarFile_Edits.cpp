@@ -435,9 +435,15 @@ void addZoneDefinition(icalcomponent* calendar, const QString& tzid)
 
 void touch(icalcomponent* component)
 {
+    const icaltimetype now = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
     removeAll(component, ICAL_DTSTAMP_PROPERTY);
-    icalcomponent_add_property(component, icalproperty_new_dtstamp(icaltime_current_time_with_zone(
-                                              icaltimezone_get_utc_timezone())));
+    icalcomponent_add_property(component, icalproperty_new_dtstamp(now));
+    // A time of the last change another program wrote would date ours before
+    // its own: readers that settle by it would take its version back.
+    if (icalcomponent_get_first_property(component, ICAL_LASTMODIFIED_PROPERTY)) {
+        removeAll(component, ICAL_LASTMODIFIED_PROPERTY);
+        icalcomponent_add_property(component, icalproperty_new_lastmodified(now));
+    }
 }
 
 // A text property set to a value, left as it is (with its parameters and

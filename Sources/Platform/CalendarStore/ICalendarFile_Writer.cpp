@@ -245,9 +245,10 @@ namespace {
 void removeStamps(icalcomponent* component)
 {
     QList<icalproperty*> stamps;
-    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_DTSTAMP_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_DTSTAMP_PROPERTY))
-        stamps << p;
+    for (const icalproperty_kind kind : {ICAL_DTSTAMP_PROPERTY, ICAL_LASTMODIFIED_PROPERTY})
+        for (icalproperty* p = icalcomponent_get_first_property(component, kind); p;
+             p = icalcomponent_get_next_property(component, kind))
+            stamps << p;
     for (icalproperty* p : stamps) {
         icalcomponent_remove_property(component, p);
         icalproperty_free(p);
