@@ -518,6 +518,10 @@ private:
     // last took in of its file is kept beside the mark, for the write at a
     // later start to go on top of what other programs change meanwhile.
     void keepOwedBase(qint64 itemKey, const TaskPtr& item, bool task);
+    // A write of an item with such a version kept goes on top of what other
+    // programs changed since (at a later start, or once its calendar takes
+    // writes again); a refused one keeps the version. True when written.
+    bool writeOnOwedBase(const TaskPtr& item, bool task, const std::function<bool()>& write);
     void noteRemovalDone(iCalSync::StoreRemoval kind, const QString& uid);
     void clearDoneWrites(bool durable);
 

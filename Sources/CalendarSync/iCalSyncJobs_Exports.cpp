@@ -206,11 +206,9 @@ ICalJobOutcome iCalSyncJobs::exportWork(const ICalJob& job)
         if (item) insertEventRoot(item);
         break;
     case Kind::UpdateEvent:
-        if (item && updateEvent(item, job.type)) {
+        if (item && writeOnOwedBase(item, false, [&] { return updateEvent(item, job.type); })) {
             noteWriteDone(item->primaryKey(), job.writeDue);
             outcome.changedLocalItems = takeExtraDatesFromStore(item);
-        } else if (item) {
-            keepOwedBase(item->primaryKey(), item, false);
         }
         break;
     case Kind::DeleteEvent:
@@ -237,10 +235,8 @@ ICalJobOutcome iCalSyncJobs::exportWork(const ICalJob& job)
         createNewTasksOnICal(job.flag ? writeOverKeptFiles(job.items) : job.items);
         break;
     case Kind::UpdateTask:
-        if (item && updateTask(item))
+        if (item && writeOnOwedBase(item, true, [&] { return updateTask(item); }))
             noteWriteDone(item->primaryKey(), job.writeDue);
-        else if (item)
-            keepOwedBase(item->primaryKey(), item, true);
         break;
     case Kind::DeleteTask:
     case Kind::SyncDeleteTask:
@@ -675,6 +671,17 @@ void iCalSyncJobs::keepOwedBase(qint64 itemKey, const TaskPtr& item, bool task)
     const QString uid = storeUidOf(item);
     if (uid.isEmpty() || !iCalSync::storeWriteBase(itemKey).isEmpty()) return;
     iCalSync::keepStoreWriteBase(itemKey, m_iCalStore->takenInVersion(uid, task));
+}
+
+bool iCalSyncJobs::writeOnOwedBase(const TaskPtr& item, bool task, const std::function<bool()>& write)
+{
+    const QString uid = storeUidOf(item);
+    const QByteArray base = uid.isEmpty() ? QByteArray() : iCalSync::storeWriteBase(item->primaryKey());
+    const bool onBase = !base.isEmpty() && m_iCalStore->keepTakenInVersion(uid, task, base);
+    const bool written = write();
+    if (onBase) m_iCalStore->forgetTakenInVersion(uid, task);
+    if (!written) keepOwedBase(item->primaryKey(), item, task);
+    return written;
 }
 
 bool iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchronous)

@@ -423,19 +423,13 @@ bool iCalSyncJobs::writeOwedStoreChange(const TaskPtr& item)
     if (!task && item->taskType() != 0) return true;
     // A change the store refused before goes on top of what other programs
     // changed in the file since, as the version then taken in tells.
-    const QString uid = item->iCalUID();
-    const QByteArray base = iCalSync::storeWriteBase(item->primaryKey());
-    const bool onBase = !base.isEmpty() && m_iCalStore->keepTakenInVersion(uid, task, base);
-    bool written = false;
-    if (task)
-        written = updateTask(item);
-    else if (item->parentId() != -1)  // a changed occurrence alone
-        written = updateEvent(item, 0);
-    else  // a series, with the occurrences deleted here (a delete the store refused)
-        written = updateEvent(item, 1) && deleteStoreOccurrencesOf(item);
-    if (onBase) m_iCalStore->forgetTakenInVersion(uid, task);
-    if (!written) keepOwedBase(item->primaryKey(), item, task);
-    return written;
+    return writeOnOwedBase(item, task, [&] {
+        if (task) return updateTask(item);
+        if (item->parentId() != -1) return updateEvent(item, 0);  // a changed occurrence alone
+        // Deletes of single occurrences the store refused, and nothing else.
+        if (iCalSync::storeOwesOccurrenceDeletesOnly(item->primaryKey())) return deleteStoreOccurrencesOf(item);
+        return updateEvent(item, 1) && deleteStoreOccurrencesOf(item);  // a series, with its deleted occurrences
+    });
 }
 
 bool iCalSyncJobs::writeOwedStoreCopy(const TaskPtr& item)

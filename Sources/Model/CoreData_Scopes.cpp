@@ -361,7 +361,10 @@ void pushEditToSystemCalendar(const CoreData& dataManager, const TaskPtr& event,
     iCalSync* sync = dataManager.icalSync();
     if (!sync) return true;
     if ((wholeEvent || type == allOccurrences) && !iCalSync::recordStoreItemRemoval(event)) return false;
-    const bool owesSeries = series && type != allOccurrences && iCalSync::markStoreWriteDue(series) > 0;
+    const bool owesSeries = series && type != allOccurrences
+                            && (type == thisOccurrence ? iCalSync::markStoreOccurrenceDeleteDue(series)
+                                                       : iCalSync::markStoreWriteDue(series))
+                                   > 0;
     const qint64 seriesKey = owesSeries ? series->primaryKey() : 0;
     whenCommitted([sync, event = std::make_shared<Task>(*event), type, sameThread, seriesKey] {
         if (sameThread)

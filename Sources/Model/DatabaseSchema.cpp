@@ -192,6 +192,9 @@ QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
         // Beside a mark whose write the store refused: what the item's file
         // held as the organizer last took it in (iCalSync::keepStoreWriteBase).
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreWriteBases (itemKey INTEGER PRIMARY KEY, base BLOB NOT NULL);"),
+        // A series whose mark only deletes of single occurrences raised
+        // (iCalSync::markStoreOccurrenceDeleteDue).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreOccurrenceDeletes (itemKey INTEGER PRIMARY KEY);"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreRemovals (kind INTEGER NOT NULL, uid TEXT NOT NULL, "
                        "PRIMARY KEY (kind, uid));"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreSplits (seriesKey INTEGER PRIMARY KEY, uid TEXT NOT NULL, "

@@ -45,6 +45,10 @@ qint64 raiseStoreWriteMark(qint64 itemKey)
     // Without the mark the change is kept all the same; only a kill before
     // the store write would let the store's older copy win at the next start.
     if (!mark.isValid() || !mark.execute("Calendar store: the pending store write could not be marked")) return 0;
+    // Any other change owes the whole item again.
+    QueryStatement whole("DELETE FROM StoreOccurrenceDeletes WHERE itemKey = ?");
+    whole.bind(1, itemKey);
+    if (!whole.isValid() || !whole.execute("Calendar store: the pending store write could not be marked whole")) return 0;
     return iCalSync::storeWriteDue(itemKey);
 }
 
@@ -55,6 +59,28 @@ qint64 iCalSync::markStoreWriteDue(const TaskPtr& item)
     if (!item || item->primaryKey() < 0 || item->iCalUID().isEmpty() || item->iCalUID().startsWith(pendingStoreCopyMark))
         return 0;
     return raiseStoreWriteMark(item->primaryKey());
+}
+
+qint64 iCalSync::markStoreOccurrenceDeleteDue(const TaskPtr& series)
+{
+    if (!series) return 0;
+    const bool owedBefore = storeWriteDue(series->primaryKey()) > 0;
+    const qint64 due = markStoreWriteDue(series);
+    if (due <= 0 || owedBefore) return due;
+    RecordGuard guard;
+    QueryStatement only("INSERT OR IGNORE INTO StoreOccurrenceDeletes (itemKey) VALUES (?)");
+    only.bind(1, series->primaryKey());
+    // Without it the whole series is written: more than owed, nothing lost.
+    if (only.isValid()) (void)only.execute("Calendar store: a series owing deletes alone could not be marked so");
+    return due;
+}
+
+bool iCalSync::storeOwesOccurrenceDeletesOnly(qint64 itemKey)
+{
+    RecordGuard guard;
+    QueryStatement query("SELECT 1 FROM StoreOccurrenceDeletes WHERE itemKey = ?");
+    query.bind(1, itemKey);
+    return query.firstInt64().has_value();
 }
 
 qint64 iCalSync::markStoreCopyDue(const TaskPtr& item)
@@ -80,7 +106,12 @@ bool iCalSync::clearStoreWriteDue(qint64 itemKey, qint64 due)
     QueryStatement base("DELETE FROM StoreWriteBases WHERE itemKey = ?1 "
                         "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1)");
     base.bind(1, itemKey);
-    return base.isValid() && base.execute("Calendar store: what a done store write was based on could not be removed");
+    if (!base.isValid() || !base.execute("Calendar store: what a done store write was based on could not be removed"))
+        return false;
+    QueryStatement deletes("DELETE FROM StoreOccurrenceDeletes WHERE itemKey = ?1 "
+                           "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1)");
+    deletes.bind(1, itemKey);
+    return deletes.isValid() && deletes.execute("Calendar store: a done series write could not be unmarked");
 }
 
 bool iCalSync::keepStoreWriteBase(qint64 itemKey, const QByteArray& base)

@@ -144,6 +144,11 @@ public:
     // (its calendar's folder away) is marked the same way: the copy is owed,
     // written when the calendar is back. Linked items: 0.
     static qint64 markStoreCopyDue(const TaskPtr& item);
+    // The same for a series a delete of one occurrence leaves owed: while no
+    // other change marks it, its owed write is those deletes alone (the
+    // series' own fields and times as the file has them).
+    static qint64 markStoreOccurrenceDeleteDue(const TaskPtr& series);
+    static bool storeOwesOccurrenceDeletesOnly(qint64 itemKey);
     // The count of the item's mark (0: none).
     static qint64 storeWriteDue(qint64 itemKey);
     // Removes the mark once the store write of `due` is on the disk, unless a

@@ -309,7 +309,7 @@ TEST_F(ExportsByScopeTest, FromTheFirstOccurrenceThisAndFutureTakesTheWholeSerie
 // the same files meanwhile.
 TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnceItTakesThem)
 {
-    const TaskPtr oneOff = storedEvent(local(2026, 12, 20, 14), local(2026, 12, 20, 15));
+    const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
     ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
     const QString oneOffUid = oneOff->iCalUID();
     const TaskPtr task = storedTask(QStringLiteral("Call"));
@@ -328,7 +328,31 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
         ASSERT_EQ(PropertyList::writeFile(info, map), PropertyList::Error::None);
         reopenStore();
     };
+    // The series' first occurrence was changed before: the file holds it apart.
+    const TaskPtr first = occurrenceOn(20);
+    first->setTaskName(QStringLiteral("Dentist, first"));
+    ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(first));
+    // Another program's counted series whose first occurrence it changed.
+    const QString uniformPath = calendarFolder() + QStringLiteral("/Events/uniform.ics");
+    {
+        QFile uniform(uniformPath);
+        ASSERT_TRUE(uniform.open(QIODevice::WriteOnly));
+        uniform.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\nUID:uniform\r\n"
+                      "DTSTAMP:20140301T000000Z\r\nDTSTART:20140320T150000Z\r\nDTEND:20140320T160000Z\r\n"
+                      "RRULE:FREQ=DAILY;COUNT=5\r\nSUMMARY:Uniform\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:uniform\r\n"
+                      "DTSTAMP:20140301T000000Z\r\nRECURRENCE-ID:20140320T150000Z\r\nDTSTART:20140320T140000Z\r\n"
+                      "DTEND:20140320T150000Z\r\nSUMMARY:Uniform first\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+    reopenStore();
+    sync->backgroundFullSync();
+    settle();
+    const TaskPtr uniformRoot = dataManager().getRootEventWithUID(QStringLiteral("uniform"));
+    ASSERT_TRUE(uniformRoot);
     setEditable(false);
+    TaskList uniformDays;
+    dataManager().fillRepeatEventInstances({uniformRoot}, uniformDays, local(2014, 3, 23), local(2014, 3, 23));
+    ASSERT_EQ(uniformDays.size(), 1);
+    ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(uniformDays.first()));
 
     ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(occurrenceOn(22)));
     const TaskPtr monday = occurrenceOn(24);
@@ -391,7 +415,7 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
         titles << Task::initWithPrimaryKey(oneOff->primaryKey())->taskName();
         return titles.join(QLatin1Char(',')).toStdString();
     };
-    const std::string expected = "Dentist,Dentist,-,Dentist,Dentist, moved,Dentist,Lunch";
+    const std::string expected = "Dentist, first,Dentist,-,Dentist,Dentist, moved,Dentist,Lunch";
     EXPECT_EQ(shownTitles(), expected);
     for (const bool editable : {false, true}) {
         SCOPED_TRACE(editable ? "a start once it takes writes" : "a start while still read-only");
@@ -402,9 +426,22 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     }
     const auto back = readBack(seriesUid);
     ASSERT_TRUE(back && back->master);
+    EXPECT_EQ(back->master->start, local(2014, 3, 20, 9));
     EXPECT_EQ(back->master->exceptionDates, QList<Date>{local(2014, 3, 22, 9)});
-    ASSERT_EQ(back->overrides.size(), 1);
-    EXPECT_EQ(back->overrides.first().title, QStringLiteral("Dentist, moved"));
+    QStringList changed;
+    for (const auto& occurrence : back->overrides)
+        changed << occurrence.title + Task::storedDateText(occurrence.recurrenceId);
+    changed.sort();
+    EXPECT_EQ(changed.join(QLatin1Char(',')).toStdString(),
+              QString(QStringLiteral("Dentist, first") + Task::storedDateText(local(2014, 3, 20, 9))
+                      + QStringLiteral(",Dentist, moved") + Task::storedDateText(local(2014, 3, 24, 9)))
+                  .toStdString());
+    const auto uniform = readBack(QStringLiteral("uniform"));
+    ASSERT_TRUE(uniform && uniform->master);
+    EXPECT_EQ(uniform->master->start, utc(2014, 3, 20, 15));
+    EXPECT_EQ(uniform->master->exceptionDates, QList<Date>{utc(2014, 3, 23, 15)});
+    ASSERT_EQ(uniform->overrides.size(), 1);
+    EXPECT_EQ(uniform->overrides.first().recurrenceId, utc(2014, 3, 20, 15));
     const auto lunch = readBack(oneOffUid);
     ASSERT_TRUE(lunch && lunch->master);
     EXPECT_EQ(lunch->master->title, QStringLiteral("Lunch"));
@@ -421,6 +458,24 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     EXPECT_EQ(filesIn(QStringLiteral("Tasks")), QStringList{task->iCalUID() + QStringLiteral(".ics")});
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreItemWrites")), 0);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreWriteBases")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreOccurrenceDeletes")), 0);
+    // Taking writes again while running: the next change of the item goes on
+    // top of the other program's as well.
+    setEditable(false);
+    const TaskPtr again = Task::initWithPrimaryKey(oneOff->primaryKey());
+    again->setTaskName(QStringLiteral("Lunch, later"));
+    ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(again));
+    settle();
+    addLine(store->eventFilePath(oneOffUid), "SUMMARY:", "DESCRIPTION:Book a table");
+    setEditable(true);
+    again->setTaskName(QStringLiteral("Lunch, late"));
+    ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(again));
+    settle();
+    const auto late = readBack(oneOffUid);
+    ASSERT_TRUE(late && late->master);
+    EXPECT_EQ(late->master->title, QStringLiteral("Lunch, late"));
+    EXPECT_EQ(late->master->notes, QStringLiteral("Book a table"));
+    EXPECT_EQ(late->master->location, QStringLiteral("Room 4"));
     // What is kept is read by later processes: its digests are the same in each.
     EXPECT_EQ(textDigest(QStringLiteral("Room 4")), size_t(0xaba77fe29b4345aeULL));
     // A kept version is read back only whole and of its own kind.
