@@ -326,12 +326,14 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
         QVariantMap map = PropertyList::readFile(info).value.toMap();
         map.insert(QStringLiteral("Editable"), editable);
         ASSERT_EQ(PropertyList::writeFile(info, map), PropertyList::Error::None);
+        settle();  // no job of the store left behind runs on
         reopenStore();
     };
     // The series' first occurrence was changed before: the file holds it apart.
     const TaskPtr first = occurrenceOn(20);
     first->setTaskName(QStringLiteral("Dentist, first"));
     ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(first));
+    settle();
     // Another program's counted series whose first occurrence it changed.
     const QString uniformPath = calendarFolder() + QStringLiteral("/Events/uniform.ics");
     {
