@@ -64,9 +64,11 @@ qint64 iCalSync::markStoreWriteDue(const TaskPtr& item)
 qint64 iCalSync::markStoreOccurrenceDeleteDue(const TaskPtr& series)
 {
     if (!series) return 0;
-    const bool owedBefore = storeWriteDue(series->primaryKey()) > 0;
+    // Owed for such deletes alone until now, or not owed at all.
+    const bool deletesAlone =
+        storeWriteDue(series->primaryKey()) <= 0 || storeOwesOccurrenceDeletesOnly(series->primaryKey());
     const qint64 due = markStoreWriteDue(series);
-    if (due <= 0 || owedBefore) return due;
+    if (due <= 0 || !deletesAlone) return due;
     RecordGuard guard;
     QueryStatement only("INSERT OR IGNORE INTO StoreOccurrenceDeletes (itemKey) VALUES (?)");
     only.bind(1, series->primaryKey());

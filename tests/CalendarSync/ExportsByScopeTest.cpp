@@ -351,10 +351,13 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     const TaskPtr uniformRoot = dataManager().getRootEventWithUID(QStringLiteral("uniform"));
     ASSERT_TRUE(uniformRoot);
     setEditable(false);
-    TaskList uniformDays;
-    dataManager().fillRepeatEventInstances({uniformRoot}, uniformDays, local(2014, 3, 23), local(2014, 3, 23));
-    ASSERT_EQ(uniformDays.size(), 1);
-    ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(uniformDays.first()));
+    for (const int day : {23, 24}) {
+        TaskList uniformDays;
+        dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(uniformRoot->primaryKey())}, uniformDays,
+                                               local(2014, 3, day), local(2014, 3, day));
+        ASSERT_EQ(uniformDays.size(), 1);
+        ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(uniformDays.first()));
+    }
 
     ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(occurrenceOn(22)));
     const TaskPtr monday = occurrenceOn(24);
@@ -441,7 +444,7 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     const auto uniform = readBack(QStringLiteral("uniform"));
     ASSERT_TRUE(uniform && uniform->master);
     EXPECT_EQ(uniform->master->start, utc(2014, 3, 20, 15));
-    EXPECT_EQ(uniform->master->exceptionDates, QList<Date>{utc(2014, 3, 23, 15)});
+    EXPECT_EQ(uniform->master->exceptionDates, (QList<Date>{utc(2014, 3, 23, 15), utc(2014, 3, 24, 15)}));
     ASSERT_EQ(uniform->overrides.size(), 1);
     EXPECT_EQ(uniform->overrides.first().recurrenceId, utc(2014, 3, 20, 15));
     const auto lunch = readBack(oneOffUid);
