@@ -351,6 +351,8 @@ QTimeZone iCalSyncJobs::fileZoneOfEvent(const CalEvent& event)
 {
     const QTimeZone zone = event.timeZone().isEmpty() ? QTimeZone() : GregorianCalendar::zoneNamed(event.timeZone());
     if (zone.isValid()) return zone;
+    // A zone only the file defines: its offset at the start tells its days.
+    if (event.ownZoneOffset()) return QTimeZone(*event.ownZoneOffset());
     return event.inUTC() && !event.isAllDay() ? QTimeZone::utc() : QTimeZone();
 }
 

@@ -203,7 +203,8 @@ TEST_F(ForeignFilesTest, ZonedTimesUseTheZonesOffsetOnTheEventsOwnDate)
 
 // Zones named otherwise than by IANA are read as the file defines them:
 // Windows ids, a prefixed IANA name, and a name only the file's own
-// VTIMEZONE explains (its series crosses the end of daylight saving).
+// VTIMEZONE explains, held in the zone that keeps its clock (its series
+// crosses the end of daylight saving).
 TEST_F(ForeignFilesTest, ZonesNamedOtherwiseAreReadByTheirMeaning)
 {
     Clock::setFixed(local(2026, 12, 8, 12));
@@ -221,7 +222,7 @@ TEST_F(ForeignFilesTest, ZonesNamedOtherwiseAreReadByTheirMeaning)
         {"prefixed-tzid.ics", "b6e7f1a2-5c3d-4e8f-9a0b-1c2d3e4f5a6b", {utc(2027, 7, 15, 3)}, "Asia/Tokyo",
          local(2027, 7, 15, 12)},
         {"display-name-zone.ics", "9C1E6A1B-7D2F-4E55-8A3B-2F6D0C4B7E91",
-         {utc(2027, 10, 25, 13), utc(2027, 11, 1, 13), utc(2027, 11, 8, 14)}, "", local(2027, 10, 25, 15)},
+         {utc(2027, 10, 25, 13), utc(2027, 11, 1, 13), utc(2027, 11, 8, 14)}, "America/New_York", local(2027, 10, 25, 9)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -499,6 +499,13 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // remove (python moves the whole series to UTC, khal removes none).
         {"floating-daily-utc-exdates.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 8},
         {"bysetpos-seconds.ics", {0, 0}, {0, 0}, Retitled},
+        // Zones named otherwise than by the zone table, their starts on
+        // another day here than there: a Windows id, a producer's prefix,
+        // and names only the file's own definition explains.
+        {"windows-zone-weekly-evening.ics", {0, 0}, {0, 0}, Retitled},
+        {"prefixed-zone-daily-evening.ics", {0, 0}, {0, 0}, Retitled},
+        {"defined-only-zone-weekly.ics", {0, 0}, {0, 0}, Retitled},
+        {"defined-only-zone-weekday.ics", {0, 0}, {0, 0}, Retitled},
         // A zone no database knows, read in the machine's, with an EXDATE
         // in UTC at that instant (the readers read it otherwise): the
         // retitle keeps its times as written, so the EXDATE still removes

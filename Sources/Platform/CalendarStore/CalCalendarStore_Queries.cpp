@@ -4,6 +4,7 @@
 
 #include "CalCalendarStoreShared.h"
 #include "ICalendarFile.h"
+#include "ICalendarFileShared.h"
 
 #include <QFileInfo>
 
@@ -98,6 +99,11 @@ CalEventPtr CalCalendarStore::eventOf(const ICalEventFileData& file, const ICalO
     event->m_allDay = data.allDay;
     event->m_timeZone = data.timeZone;
     event->m_inUTC = data.inUTC;
+    if (data.wallForeign && !data.allDay && occurrence.start) {
+        const icaltimetype wall = data.wallForeign->wall(occurrence.start);
+        const QDateTime asUtc(QDate(wall.year, wall.month, wall.day), QTime(wall.hour, wall.minute, wall.second), QTimeZone::utc());
+        event->m_ownZoneOffset = int(asUtc.toSecsSinceEpoch() - occurrence.start.wholeSecondsSince1970());
+    }
     // A changed occurrence carries its series' rule and extra dates.
     if (file.master) {
         event->m_rule = file.master->rule;

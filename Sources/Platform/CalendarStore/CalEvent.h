@@ -51,6 +51,10 @@ public:
     // has the event keeps the form its times have).
     bool inUTC() const { return m_inUTC; }
     void setInUTC(bool inUTC) { m_inUTC = inUTC; }
+    // For times in a zone only the file's own definition gives (no name the
+    // zone table knows): that zone's offset from UTC at the start, in
+    // seconds, so that its weekdays can be told from the machine's.
+    const std::optional<int>& ownZoneOffset() const { return m_ownZoneOffset; }
 
     const std::optional<CalRecurrenceRule>& recurrenceRule() const { return m_rule; }
     void setRecurrenceRule(const std::optional<CalRecurrenceRule>& rule) { m_rule = rule; }
@@ -95,6 +99,7 @@ private:
     bool m_allDay = false;
     QString m_timeZone;
     bool m_inUTC = false;
+    std::optional<int> m_ownZoneOffset;
     std::optional<CalRecurrenceRule> m_rule;
     Date m_occurrence;
     bool m_detached = false;

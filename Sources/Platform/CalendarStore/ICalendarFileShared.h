@@ -111,6 +111,9 @@ inline constexpr int latestWritableYear = 3000;
 // The zone of a TZID as this file means it: an IANA zone its name stands
 // for, else the IANA location its own VTIMEZONE names, else that VTIMEZONE's
 // own rules. Neither: invalid zone and no foreign zone.
+// What a TZID stands for: a zone of the zone table (its IANA name), the
+// file's own definition (foreign), or both, where the definition keeps the
+// clock of a zone of the table, which then reads its times.
 struct FileZone {
     QTimeZone zone;
     QString iana;

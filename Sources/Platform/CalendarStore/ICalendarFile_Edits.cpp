@@ -134,6 +134,7 @@ struct TimeForm {
     bool isDate = false;
     QString tzid;
     std::shared_ptr<const ICalForeignZone> foreign;
+    QString iana;  // of a foreign zone: the zone of the table keeping its clock, if any
     bool floating = false;
     bool utc = false;  // as read: a time in UTC
 };
@@ -151,9 +152,10 @@ TimeForm formOfTime(icalproperty* time)
         zoneOfName(name, &known);
         if (known) {
             form.tzid = name;
-        } else if (const FileZone zone = fileZoneOf(time, name); zone.foreign && !zone.zone.isValid()) {
+        } else if (const FileZone zone = fileZoneOf(time, name); zone.foreign) {
             form.tzid = name;
             form.foreign = zone.foreign;
+            form.iana = zone.iana;
         }
     } else {
         form.floating = !form.isDate && !icaltime_is_utc(when);
@@ -536,6 +538,12 @@ void writeEventFields(icalcomponent* root, icalcomponent* event, const QString& 
     if (!fields.allDay && !fields.timeZone.isEmpty()) {
         zoneOfName(fields.timeZone, &known);
         if (known && hasBuiltinDefinition(fields.timeZone)) form.tzid = fields.timeZone;
+        // A zone the file defines under a name of its own, held here as the
+        // zone that keeps its clock: its times stay under the file's name and
+        // definition, as its other times (deleted dates, changes) are.
+        const TimeForm now = formOf(icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY) ? event : masterOf(root, uid));
+        if (now.foreign && !now.isDate && !now.iana.isEmpty() && GregorianCalendar::namesOneZone(now.iana, fields.timeZone))
+            form = now;
     }
     if (!fields.allDay && fields.timeZone.isEmpty()) {
         const bool ownStart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);

@@ -4,6 +4,7 @@
 #include "GregorianCalendar.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace ICalendarFileShared;
@@ -538,20 +539,35 @@ QStringList dateTexts(icalproperty* property)
     const char* raw = icalproperty_get_value_as_string(property);
     if (!raw) return texts;
     QString prefix;
+    std::shared_ptr<const ICalForeignZone> foreign;
     const icalvalue* value = icalproperty_get_value(property);
     if (value && icalvalue_isa(value) == ICAL_DATE_VALUE) {
         // A day has no zone, whatever parameter it carries.
         prefix = QStringLiteral("VALUE=DATE:");
     } else if (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
-        // The text ends a zone's name at its first ":" and a list at ",": a
-        // name holding either goes by the IANA zone it stands for, if any.
-        QString zone = tzidOf(property, parameter);
-        if (zone.contains(QLatin1Char(',')) || zone.contains(QLatin1Char(':'))) zone = fileZoneOf(property, zone).iana;
-        if (!zone.isEmpty()) prefix = QStringLiteral("TZID=") + zone + QLatin1Char(':');
+        // The sync's reader knows the zone table's names alone: a Windows id
+        // or a producer's prefix goes by the IANA zone it stands for, and a
+        // zone only the file defines by the instant its definition gives, as
+        // the store reads them. Only a name that stands for nothing is left
+        // as written (read in the machine's zone, as the store does), but
+        // for one the text cannot carry (a ":" ends it, a "," a list).
+        const QString name = tzidOf(property, parameter);
+        const FileZone zone = fileZoneOf(property, name);
+        if (!zone.iana.isEmpty()) prefix = QStringLiteral("TZID=") + zone.iana + QLatin1Char(':');
+        else if (zone.foreign) foreign = zone.foreign;
+        else if (!name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char(':'))) prefix = QStringLiteral("TZID=") + name + QLatin1Char(':');
     }
     for (const QString& part : QString::fromUtf8(raw).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString date = part.trimmed();
         if (date.isEmpty()) continue;
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        if (foreign && date.size() == 15
+            && std::sscanf(date.toLatin1().constData(), "%4d%2d%2dT%2d%2d%2d", &year, &month, &day, &hour, &minute, &second) == 6) {
+            const Date instant = foreign->instant(year, month, day, hour, minute, second);
+            texts << QDateTime::fromSecsSinceEpoch(instant.wholeSecondsSince1970(), QTimeZone::utc())
+                         .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+            continue;
+        }
         // A list may mix forms; a bare day in it is a DATE.
         if (prefix.isEmpty() && date.size() == 8) texts << QStringLiteral("VALUE=DATE:") + date;
         else texts << prefix + date;

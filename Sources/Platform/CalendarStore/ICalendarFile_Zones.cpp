@@ -3,7 +3,12 @@
 
 #include "GregorianCalendar.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
 
 #include <mutex>
 
@@ -137,6 +142,131 @@ icalcomponent* zoneDefinitionFor(icalproperty* property, const QString& tzid)
     return chosen ? chosen : definitions.first();
 }
 
+// Seconds east of UTC a definition gives at an instant.
+int offsetOf(const ICalForeignZone& zone, qint64 instant)
+{
+    const icaltimetype wall = zone.wall(Date::dateWithTimeIntervalSince1970(double(instant)));
+    const QDateTime asUtc(QDate(wall.year, wall.month, wall.day), QTime(wall.hour, wall.minute, wall.second), QTimeZone::utc());
+    return int(asUtc.toSecsSinceEpoch() - instant);
+}
+
+// The words of a name, for telling which of several equal zones a name means.
+QStringList wordsOf(const QString& name)
+{
+    QStringList words;
+    for (const QString& word : QString(name).replace(QLatin1Char('_'), QLatin1Char(' ')).split(
+             QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts))
+        if (word.size() >= 4) words << word.toLower();
+    // Words every Windows id has say nothing of the place.
+    for (const char* common : {"standard", "daylight", "time", "zone"}) words.removeAll(QLatin1String(common));
+    return words;
+}
+
+bool sharesAWord(const QStringList& words, const QString& name)
+{
+    const QStringList others = wordsOf(name);
+    return std::any_of(words.cbegin(), words.cend(), [&others](const QString& w) { return others.contains(w); });
+}
+
+// The zone of the zone table that keeps the time a definition of the file
+// gives, on every day of the years around `year` and at each of the
+// table's changes there, so that the organizer holds such a series in a
+// zone that changes its clock when the file's zone does (a wall clock of
+// the machine's would move its occurrences an hour between two zones'
+// changes). Among equal zones, one named like the definition, then the one
+// a Windows id stands for, then the first by name. Empty when none keeps it.
+QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, const QString& tzid, int year)
+{
+    struct Candidate {
+        QString id;
+        QTimeZone zone;
+        QString windowsId;
+        bool canonical = false;
+    };
+    static const std::vector<Candidate> candidates = [] {
+        std::vector<Candidate> all;
+        for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+            const QString name = QString::fromUtf8(id);
+            if (!name.contains(QLatin1Char('/')) || name.startsWith(QLatin1String("Etc/"))) continue;
+            Candidate c{name, GregorianCalendar::zoneNamed(name), QString::fromUtf8(QTimeZone::ianaIdToWindowsId(id)), false};
+            if (!c.zone.isValid()) continue;
+            c.canonical = !c.windowsId.isEmpty() && QTimeZone::windowsIdToDefaultIanaId(c.windowsId.toUtf8()) == id;
+            all.push_back(std::move(c));
+        }
+        return all;
+    }();
+    static std::mutex mutex;
+    static QHash<QPair<const ICalForeignZone*, int>, QString> found;
+    const int first = year - 1, last = year + 7;
+    {
+        std::lock_guard lock(mutex);
+        // Bounded as the definitions are; a definition outlives its entry.
+        if (found.size() > 512) found.clear();
+        auto known = found.constFind({foreign.get(), year});
+        if (known != found.constEnd()) return *known;
+    }
+    const qint64 from = QDateTime(QDate(first, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const qint64 to = QDateTime(QDate(last + 1, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const qint64 summer = from + 182 * 86400;
+    const int winterOffset = offsetOf(*foreign, from), summerOffset = offsetOf(*foreign, summer);
+    // Each day's offset, read only once a zone agrees in winter and summer
+    // (most differ there, and a definition no zone keeps costs two reads).
+    std::vector<std::pair<qint64, int>> days;
+    const QStringList words = wordsOf(tzid);
+    const Candidate* best = nullptr;
+    int bestScore = -1;
+    for (const Candidate& c : candidates) {
+        if (c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(from, QTimeZone::utc())) != winterOffset
+            || c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(summer, QTimeZone::utc())) != summerOffset)
+            continue;
+        if (days.empty())
+            for (qint64 t = from; t < to; t += 86400) days.emplace_back(t, offsetOf(*foreign, t));
+        const bool daily = std::all_of(days.cbegin(), days.cend(), [&c](const std::pair<qint64, int>& day) {
+            return c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(day.first, QTimeZone::utc())) == day.second;
+        });
+        if (!daily) continue;
+        bool changes = true;
+        for (const QTimeZone::OffsetData& change : c.zone.transitions(QDateTime::fromSecsSinceEpoch(from, QTimeZone::utc()),
+                                                                      QDateTime::fromSecsSinceEpoch(to, QTimeZone::utc()))) {
+            const qint64 at = change.atUtc.toSecsSinceEpoch();
+            if (offsetOf(*foreign, at) != change.offsetFromUtc
+                || offsetOf(*foreign, at - 1) != c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at - 1, QTimeZone::utc()))) {
+                changes = false;
+                break;
+            }
+        }
+        if (!changes) continue;
+        const int score = (sharesAWord(words, c.id) ? 4 : 0) + (c.canonical ? 2 : 0) + (sharesAWord(words, c.windowsId) ? 1 : 0);
+        if (score > bestScore || (score == bestScore && c.canonical && best->canonical && c.windowsId.size() < best->windowsId.size())) {
+            best = &c;
+            bestScore = score;
+        }
+    }
+    const QString equivalent = best ? best->id : QString();
+    std::lock_guard lock(mutex);
+    found.insert({foreign.get(), year}, equivalent);
+    return equivalent;
+}
+
+// The year a time of the file is read around: its own. (Its event's
+// start is not looked up: a component's properties are walked with one
+// cursor, and a caller walking its EXDATEs would start again for good.)
+int yearOfTime(icalproperty* property)
+{
+    const icalvalue* value = property ? icalproperty_get_value(property) : nullptr;
+    icaltimetype time = icaltime_null_time();
+    if (value && icalvalue_isa(value) == ICAL_DATETIME_VALUE) {
+        time = icalvalue_get_datetime(value);
+    } else if (value && icalvalue_isa(value) == ICAL_DATETIMEPERIOD_VALUE) {
+        const icaldatetimeperiodtype both = icalvalue_get_datetimeperiod(value);
+        time = icaltime_is_null_time(both.time) ? both.period.start : both.time;
+    } else if (value && icalvalue_isa(value) == ICAL_PERIOD_VALUE) {
+        time = icalvalue_get_period(value).start;
+    }
+    if (time.year >= 1900 && time.year <= latestWritableYear) return time.year;
+    return QDate::currentDate().year();
+}
+
 }  // namespace
 
 namespace ICalendarFileShared {
@@ -170,7 +300,13 @@ FileZone fileZoneOf(icalproperty* property, const QString& tzid)
             return resolved;
         }
     }
-    if (usableZoneDefinition(definition)) resolved.foreign = ICalForeignZone::of(definition);
+    if (!usableZoneDefinition(definition)) return resolved;
+    resolved.foreign = ICalForeignZone::of(definition);
+    const QString equivalent = equivalentZoneOf(resolved.foreign, tzid, yearOfTime(property));
+    if (!equivalent.isEmpty()) {
+        resolved.zone = GregorianCalendar::zoneNamed(equivalent);
+        resolved.iana = equivalent;
+    }
     return resolved;
 }
 
