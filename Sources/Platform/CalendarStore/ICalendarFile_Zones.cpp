@@ -195,15 +195,19 @@ QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, 
         }
         return all;
     }();
+    // By definition and year; an entry whose definition is gone (its
+    // address may be another's now) counts as none.
     static std::mutex mutex;
-    static QHash<QPair<const ICalForeignZone*, int>, QString> found;
-    const int first = year - 1, last = year + 7;
+    static QHash<QPair<const ICalForeignZone*, int>, std::pair<std::weak_ptr<const ICalForeignZone>, QString>> found;
+    // Years in fours (read once for a store of several years' events),
+    // each read with the year before and the eight after.
+    const int bucket = year - year % 4;
+    const int first = bucket - 1, last = bucket + 8;
     {
         std::lock_guard lock(mutex);
-        // Bounded as the definitions are; a definition outlives its entry.
         if (found.size() > 512) found.clear();
-        auto known = found.constFind({foreign.get(), year});
-        if (known != found.constEnd()) return *known;
+        auto known = found.constFind({foreign.get(), bucket});
+        if (known != found.constEnd() && known->first.lock() == foreign) return known->second;
     }
     const qint64 from = QDateTime(QDate(first, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
     const qint64 to = QDateTime(QDate(last + 1, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
@@ -244,7 +248,7 @@ QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, 
     }
     const QString equivalent = best ? best->id : QString();
     std::lock_guard lock(mutex);
-    found.insert({foreign.get(), year}, equivalent);
+    found.insert({foreign.get(), bucket}, {foreign, equivalent});
     return equivalent;
 }
 
