@@ -169,7 +169,7 @@ bool sharesAWord(const QStringList& words, const QString& name)
 }
 
 // The zone of the zone table that keeps the time a definition of the file
-// gives, on every day of the years around `year` and at each of the
+// gives, every few days of the years around `year` and at each of the
 // table's changes there, so that the organizer holds such a series in a
 // zone that changes its clock when the file's zone does (a wall clock of
 // the machine's would move its occurrences an hour between two zones'
@@ -213,8 +213,10 @@ QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, 
     const qint64 to = QDateTime(QDate(last + 1, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
     const qint64 summer = from + 182 * 86400;
     const int winterOffset = offsetOf(*foreign, from), summerOffset = offsetOf(*foreign, summer);
-    // Each day's offset, read only once a zone agrees in winter and summer
-    // (most differ there, and a definition no zone keeps costs two reads).
+    // The offset every third day (rules that differ do so for a week at
+    // least; the zone's own changes are checked to the second below), read
+    // only once a zone agrees in winter and summer (most differ there, and
+    // a definition no zone keeps costs two reads).
     std::vector<std::pair<qint64, int>> days;
     const QStringList words = wordsOf(tzid);
     const Candidate* best = nullptr;
@@ -224,7 +226,7 @@ QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, 
             || c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(summer, QTimeZone::utc())) != summerOffset)
             continue;
         if (days.empty())
-            for (qint64 t = from; t < to; t += 86400) days.emplace_back(t, offsetOf(*foreign, t));
+            for (qint64 t = from; t < to; t += 3 * 86400) days.emplace_back(t, offsetOf(*foreign, t));
         const bool daily = std::all_of(days.cbegin(), days.cend(), [&c](const std::pair<qint64, int>& day) {
             return c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(day.first, QTimeZone::utc())) == day.second;
         });
