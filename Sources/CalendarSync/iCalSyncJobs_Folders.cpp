@@ -181,6 +181,8 @@ CalEventList iCalSyncJobs::getICalEventInfo(const QString& uid, const QString& i
             if (const Date date = Utilities::dateFromString(text)) deleted << date;
         for (const ICalExceptionTexts::Changed& changed : texts->changed)
             pairs << PairOfDate(Utilities::dateFromString(changed.start), Utilities::dateFromString(changed.recurrenceId));
+        // An occurrence both changed and excluded is the change's, as the store shows it.
+        for (const PairOfDate& pair : pairs) deleted.removeAll(pair.occurrenceDate());
     }
     if (exceptList) *exceptList += deleted;
 

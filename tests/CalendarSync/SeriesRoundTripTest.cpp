@@ -506,6 +506,8 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"prefixed-zone-daily-evening.ics", {0, 0}, {0, 0}, Retitled},
         {"defined-only-zone-weekly.ics", {0, 0}, {0, 0}, Retitled},
         {"defined-only-zone-weekday.ics", {0, 0}, {0, 0}, Retitled},
+        {"weekly-ordinal-weekday.ics", {0, 0}, {0, 0}, Retitled},
+        {"change-of-excluded-date.ics", {0, 0}, {0, 0}, Retitled},
         // A zone no database knows, read in the machine's, with an EXDATE
         // in UTC at that instant (the readers read it otherwise): the
         // retitle keeps its times as written, so the EXDATE still removes

@@ -155,6 +155,10 @@ QList<ICalOccurrence> ICalendarFile::expand(const ICalEventFileData& file, const
     QSet<qint64> exceptions;
     if (file.master) {
         for (const Date& date : file.master->exceptionDates) exceptions.insert(key(date));
+        // A change of an occurrence the master also excludes is shown, as
+        // other readers show it: the change says more than the deleted date.
+        for (const ICalEventData& changed : file.overrides)
+            exceptions.remove(key(changed.recurrenceId));
         for (const ICalEventData& changed : file.overrides)
             if (changed.cancelled) exceptions.insert(key(changed.recurrenceId));
         hidden = exceptions;

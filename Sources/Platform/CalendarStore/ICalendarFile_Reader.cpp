@@ -305,6 +305,21 @@ std::optional<CalRecurrenceRule> ruleOf(const icalrecurrencetype& recurrence, co
     }
 }
 
+// A weekday's ordinal means something only in a month or a year; a weekly
+// or daily rule with one ("BYDAY=2TH") is read, as other readers read it,
+// as that weekday (libical would count it within each week or not at all).
+void withoutOrdinalsOutsideMonthsAndYears(icalrecurrencetype* recurrence)
+{
+    if (recurrence->freq == ICAL_MONTHLY_RECURRENCE || recurrence->freq == ICAL_YEARLY_RECURRENCE) return;
+    int kept = 0;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && recurrence->by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        const short day = short(icalrecurrencetype_day_day_of_week(recurrence->by_day[i]));
+        if (std::find(recurrence->by_day, recurrence->by_day + kept, day) == recurrence->by_day + kept)
+            recurrence->by_day[kept++] = day;
+    }
+    if (kept < ICAL_BY_DAY_SIZE) recurrence->by_day[kept] = ICAL_RECURRENCE_ARRAY_MAX;
+}
+
 std::optional<CalRecurrenceRule> ruleOfEvent(icalcomponent* event, QList<QByteArray>* texts)
 {
     QList<icalrecurrencetype> rules;
@@ -312,6 +327,7 @@ std::optional<CalRecurrenceRule> ruleOfEvent(icalcomponent* event, QList<QByteAr
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype recurrence = icalproperty_get_rrule(p);
+        withoutOrdinalsOutsideMonthsAndYears(&recurrence);
         char* text = icalrecurrencetype_as_string_r(&recurrence);
         const QByteArray ruleText(text ? text : "");
         icalmemory_free_buffer(text);
