@@ -267,14 +267,18 @@ TEST_F(StoreReadingTest, RulesOfOtherFrequenciesExpandAndRulesThatCannotGiveTheM
     // search up to its last year for them.
     writeBytes(events + QStringLiteral("sixth.ics"), file("sixth", "FREQ=MONTHLY;BYDAY=6TH,-6FR"));
     writeBytes(events + QStringLiteral("december.ics"), file("december", "FREQ=YEARLY;BYMONTH=12;BYDAY=6TH"));
+    // Days no month named holds, a position past the days a month gives.
+    writeBytes(events + QStringLiteral("setpos.ics"), file("setpos", "FREQ=MONTHLY;BYDAY=TH;BYSETPOS=6"));
+    writeBytes(events + QStringLiteral("april.ics"), file("april", "FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=31"));
+    writeBytes(events + QStringLiteral("february.ics"), file("february", "FREQ=MONTHLY;BYMONTHDAY=30;BYMONTH=2"));
     // A weekday's ordinal outside months and years: that weekday, as other readers read it.
     writeBytes(events + QStringLiteral("daily.ics"), file("daily", "FREQ=DAILY;BYDAY=1MO"));
 
     QStringList seen;
     for (const CalEventPtr& event : eventsBetween(paris(2014, 3, 1), paris(2014, 3, 31))) seen << describe(event);
     EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(),
-              "bad 5 9:00 | daily 5 9:00 | december 5 9:00 | hourly 5 9:00 | runaway 5 9:00 | sixth 5 9:00 | hourly 5 11:00 | hourly 5 13:00"
-              " | daily 10 9:00 | daily 17 9:00 | daily 24 9:00");
+              "april 5 9:00 | bad 5 9:00 | daily 5 9:00 | december 5 9:00 | february 5 9:00 | hourly 5 9:00 | runaway 5 9:00"
+              " | setpos 5 9:00 | sixth 5 9:00 | hourly 5 11:00 | hourly 5 13:00 | daily 10 9:00 | daily 17 9:00 | daily 24 9:00");
     const CalEventPtr hourly = store->eventWithUID(QStringLiteral("hourly"), Date());
     ASSERT_TRUE(hourly && hourly->recurrenceRule());
     EXPECT_EQ(hourly->recurrenceRule()->recurrenceType(), CalRecurrenceRule::Other);

@@ -76,10 +76,56 @@ namespace {
 
 // Weekdays whose every ordinal the period cannot hold: a sixth Thursday of
 // a month, a 54th Monday of a year, any ordinal in a daily rule (libical
-// never matches one there). No date ever matches, and libical searches up
-// to its last year for one: a second or more for each read of the file.
+// never matches one there), and the days above. No date ever matches, and
+// libical searches up to its last year for one: a second or more for each
+// read of the file.
+// How many values a BY list holds.
+int countOf(const short* values, int size)
+{
+    int count = 0;
+    while (count < size && values[count] != ICAL_RECURRENCE_ARRAY_MAX) ++count;
+    return count;
+}
+
+// Days of a month no month named holds (the 31st of April, the 30th of
+// February), or positions past the most days a period can give
+// (BYSETPOS=6 of the Thursdays of a month): no date ever matches either.
+bool dayNeverOccurs(const icalrecurrencetype& recurrence)
+{
+    const bool monthly = recurrence.freq == ICAL_MONTHLY_RECURRENCE, yearly = recurrence.freq == ICAL_YEARLY_RECURRENCE;
+    const int months = countOf(recurrence.by_month, ICAL_BY_MONTH_SIZE);
+    const int monthDays = countOf(recurrence.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const int weekdays = countOf(recurrence.by_day, ICAL_BY_DAY_SIZE);
+    const bool dayListsOnly = countOf(recurrence.by_year_day, ICAL_BY_YEARDAY_SIZE) == 0
+                              && countOf(recurrence.by_week_no, ICAL_BY_WEEKNO_SIZE) == 0;
+    if ((monthly || yearly) && dayListsOnly && months > 0 && monthDays > 0 && weekdays == 0) {
+        static constexpr int longest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        bool any = false;
+        for (int m = 0; m < months && !any; ++m)
+            for (int d = 0; d < monthDays && !any; ++d) {
+                const int month = recurrence.by_month[m], day = recurrence.by_month_day[d];
+                any = month < 1 || month > 12 || (day != 0 && std::abs(day) <= longest[month - 1]);
+            }
+        if (!any) return true;
+    }
+    const int positions = countOf(recurrence.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    if (positions == 0 || !dayListsOnly || countOf(recurrence.by_hour, ICAL_BY_HOUR_SIZE) > 0
+        || countOf(recurrence.by_minute, ICAL_BY_MINUTE_SIZE) > 0 || countOf(recurrence.by_second, ICAL_BY_SECOND_SIZE) > 0)
+        return false;
+    int most = 0;
+    if (recurrence.freq == ICAL_DAILY_RECURRENCE) most = 1;
+    else if (recurrence.freq == ICAL_WEEKLY_RECURRENCE) most = weekdays > 0 ? weekdays : 1;
+    else if (monthly && monthDays > 0 && weekdays == 0) most = monthDays;
+    else if (monthly && weekdays > 0 && monthDays == 0) most = 5 * weekdays;
+    else return false;
+    for (int i = 0; i < positions; ++i)
+        if (std::abs(int(recurrence.by_set_pos[i])) <= most) return false;
+    return true;
+}
+
 bool ruleNeverOccurs(const icalrecurrencetype& recurrence)
 {
+    if (dayNeverOccurs(recurrence)) return true;
     if (recurrence.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return false;
     int most = 0;
     switch (recurrence.freq) {
