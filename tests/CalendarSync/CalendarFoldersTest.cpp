@@ -509,7 +509,8 @@ TEST_F(CalendarFoldersTest, ParameterValuesWithCommasGiveTheDatesTheyMean)
         QList<Date> deleted;
         Date start, end;
         jobs->getICalEventInfo(QStringLiteral("commas"), calendarFolder(), &deleted, &start, &end);
-        EXPECT_EQ(deleted, QList<Date>{c.deleted});
+        // The sync deletes the occurrence of that day (a day alone at the series' clock).
+        EXPECT_EQ(deleted, QList<Date>{local(2014, 3, 11, 9)});
         const auto read = ICalendarFile::readEvents(file, &problem);
         EXPECT_TRUE(read && read->master && read->master->exceptionDates == QList<Date>{c.deleted});
     }

@@ -336,6 +336,8 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         // Held at this machine's clock in Paris, it must not be written so:
         // its Monday between the two zones' clock changes would move.
         {"weekly-new-york-autumn.ics", "weekly-review-new-york-2027@desktop.example", "SUMMARY:Weekly review", 12, false},
+        // Its start is on its rule read as other readers read it: no extra date is added for it.
+        {"weekly-ordinal-weekday.ics", "ordinal-thursday@web.example", "SUMMARY:Book club", 0},
     };
     const Date from = local(2027, 7, 1), to = local(2028, 1, 1);
     for (const bool zoneSupport : {true, false}) {
@@ -378,6 +380,8 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
                 }
                 EXPECT_TRUE(after.contains(line)) << "lost: " << line.toStdString();
             }
+            const QRegularExpression extraDates(QStringLiteral("^RDATE[;:]"));
+            EXPECT_EQ(after.filter(extraDates).size(), contentLines(fixtureBytes(QString::fromLatin1(c.fixture))).filter(extraDates).size());
             QList<std::pair<Date, Date>> now;
             for (const CalEventPtr& event : occurrencesChecked(uid, from, to)) {
                 now.append({event->startDate(), event->endDate()});

@@ -508,6 +508,9 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"defined-only-zone-weekday.ics", {0, 0}, {0, 0}, Retitled},
         {"weekly-ordinal-weekday.ics", {0, 0}, {0, 0}, Retitled},
         {"change-of-excluded-date.ics", {0, 0}, {0, 0}, Retitled},
+        // A timed series' deleted day given as a DATE: the occurrence that
+        // day (khal fails on the file, so the readers are not asked).
+        {"exdate-as-day-of-timed.ics", {0, 0}, {0, 0}, Retitled, false},
         // A zone no database knows, read in the machine's, with an EXDATE
         // in UTC at that instant (the readers read it otherwise): the
         // retitle keeps its times as written, so the EXDATE still removes

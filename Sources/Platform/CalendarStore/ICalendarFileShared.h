@@ -169,6 +169,8 @@ std::optional<CalRecurrenceRule> ruleOf(const icalrecurrencetype& recurrence, co
 // counts once). Several different rules repeat by their union (RFC 5545):
 // a rule of type Other, which the store expands from every text.
 std::optional<CalRecurrenceRule> ruleOfEvent(icalcomponent* event, QList<QByteArray>* texts);
+// A weekday's ordinal outside a monthly or yearly rule read as that weekday.
+void withoutOrdinalsOutsideMonthsAndYears(icalrecurrencetype* recurrence);
 // The occurrence a RECURRENCE-ID names: of an all-day series the day it
 // writes, whatever time of day it gives (some programs write 00:00 in UTC).
 Date recurrenceIdOf(icalproperty* property, bool ofAllDaySeries, QStringList* problems);

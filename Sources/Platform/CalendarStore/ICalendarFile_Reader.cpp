@@ -693,11 +693,21 @@ std::optional<ICalExceptionTexts> ICalendarFile::readExceptionTexts(const QByteA
     if (master) {
         texts.masterStart = firstDateText(master, ICAL_DTSTART_PROPERTY);
         const bool floats = startFloats(master);
+        // A timed series' deleted day (EXDATE;VALUE=DATE) is its occurrence
+        // that day, as the store hides it: the day at the start's clock.
+        const QString& start = texts.masterStart;
+        const qsizetype clock = start.lastIndexOf(QLatin1Char(':')) + 1 + 8;
+        const bool timed = !allDay && !start.isEmpty() && clock < start.size() && start.at(clock) == QLatin1Char('T');
         for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY))
-            for (const QString& text : dateTexts(p))
+            for (const QString& text : dateTexts(p)) {
+                if (timed && text.startsWith(QLatin1String("VALUE=DATE:")) && text.size() == 19) {
+                    texts.exceptionDates << start.left(clock - 8) + text.right(8) + start.mid(clock);
+                    continue;
+                }
                 // (a "Z" time's text has no prefix and ends with its "Z")
                 texts.exceptionDates << (floats && text.size() == 16 && text.endsWith(QLatin1Char('Z')) ? text.chopped(1) : text);
+            }
     }
     for (const auto& [date, event] : changes) {
         QString occurrence = firstDateText(event, ICAL_RECURRENCEID_PROPERTY);
