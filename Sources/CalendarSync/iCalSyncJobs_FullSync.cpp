@@ -604,6 +604,10 @@ void iCalSyncJobs::waitToFullSync()
             settleStoreSplits();
             if (m_storeCameBackEmpty) writeBackToEmptyStore();
             pushStoreWritesDue();
+            // Rows follow their calendar's file of a uid several hold; one
+            // whose file went is left to the pass below to delete.
+            followStoreCopies({}, false, true);
+            followStoreCopies({}, true, true);
             fullSyncEvents(calendars, unreadable);
             fullSyncTasks(calendars, unreadable);
             m_writesNotPushed.clear();

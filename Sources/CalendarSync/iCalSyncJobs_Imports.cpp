@@ -167,6 +167,20 @@ ICalJobOutcome iCalSyncJobs::importWork(const ICalJob& job)
         }
     }
     QStringList uids = eachUidOnce(job.uids);
+    // Rows follow their calendar's file first, whichever uid it has now;
+    // one whose file went is taken as deleted.
+    QStringList gone;
+    switch (job.kind) {
+    case InsertEventsFromICal: case UpdateEventsFromICal: case DeleteEventsFromICal: gone = followStoreCopies(uids, false); break;
+    case InsertTasksFromICal: case UpdateTasksFromICal: case DeleteTasksFromICal: gone = followStoreCopies(uids, true); break;
+    default: break;
+    }
+    if (!gone.isEmpty()) {
+        if (job.kind == InsertEventsFromICal || job.kind == UpdateEventsFromICal || job.kind == DeleteEventsFromICal)
+            waitToOneWaySyncDeleteFromICalEvent(gone);
+        else
+            waitToOneWaySyncDeleteFromICalTask(gone);
+    }
     switch (job.kind) {
     case InsertEventsFromICal: case UpdateEventsFromICal: uids = removeOwedCopies(uids, false); break;
     case InsertTasksFromICal: case UpdateTasksFromICal: uids = removeOwedCopies(uids, true); break;
@@ -190,6 +204,60 @@ ICalJobOutcome iCalSyncJobs::importWork(const ICalJob& job)
     }
     if (takeWithheldDeletes()) outcome.changedLocalItems = true;
     return outcome;
+}
+
+QStringList iCalSyncJobs::followStoreCopies(const QStringList& uids, bool tasks, bool all)
+{
+    CoreData* manager = CoreData::shared();
+    if (!manager || !m_iCalStore) return {};
+    const QStringList several = m_iCalStore->uidsInSeveralCalendars(tasks);
+    const QSet<QString> inSeveral(several.cbegin(), several.cend());
+    // The uids rows link as copies: a copy's file whose uid became the plain
+    // one (the first calendar's file went) is met under the plain uid.
+    QSet<QString> linkedCopies;
+    for (const QString& uid : manager->getStoreCopyUids(tasks ? ItemKind::Task : ItemKind::Event))
+        linkedCopies.insert(CalCalendarStore::fileUidOf(uid));
+    QSet<QString> held;
+    for (const QString& uid : uids) {
+        const QString fileUid = CalCalendarStore::fileUidOf(uid);
+        if (fileUid != uid || inSeveral.contains(fileUid) || linkedCopies.contains(fileUid)) held.insert(fileUid);
+    }
+    if (all) held.unite(inSeveral).unite(linkedCopies);
+    QStringList gone;
+    for (const QString& fileUid : std::as_const(held)) {
+        // Each root's uid now: its calendar's file, or none.
+        struct Root {
+            TaskPtr item;
+            QString now;
+            QString calendar;
+        };
+        QList<Root> roots;
+        QSet<QString> taken;
+        const TaskList rows = manager->getItemsOfStoreUid(fileUid, tasks ? ItemKind::Task : ItemKind::Event);
+        for (const TaskPtr& row : rows) {
+            if (!tasks && row->parentId() != -1) continue;
+            const CalendarPtr category = manager->calendarWithPrimaryKey(row->calendarId());
+            if (!category || category->iCalUID().isEmpty()) continue;
+            const QString now = m_iCalStore->uidInCalendar(category->iCalUID(), fileUid, tasks);
+            roots.append({row, now, category->iCalUID()});
+            if (!now.isEmpty()) taken.insert(now);
+        }
+        for (const Root& root : std::as_const(roots)) {
+            const QString was = root.item->iCalUID();
+            QString next = root.now;
+            // Its calendar's file went while another calendar's took its uid.
+            if (next.isEmpty() && taken.contains(was)) next = CalCalendarStore::copyUid(fileUid, root.calendar);
+            if (next.isEmpty() || next == was) continue;
+            for (const TaskPtr& row : rows) {
+                if (row->iCalUID() != was || (row != root.item && row->parentId() != root.item->primaryKey())) continue;
+                if (!row->storeICalLink(next, row->occurrence(), false))
+                    qWarning().noquote() << "Calendar store: the link of an item to" << fileUid << "could not be saved";
+            }
+            qInfo().noquote() << "Calendar store: an item of" << fileUid << "follows its calendar's file," << was << "->" << next;
+            if (root.now.isEmpty()) gone << next;
+        }
+    }
+    return gone;
 }
 
 QStringList iCalSyncJobs::removeOwedCopies(const QStringList& uids, bool tasks)

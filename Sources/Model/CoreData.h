@@ -509,6 +509,12 @@ public:
 
     TaskPtr getRootEventWithParentID(qint64 key) const;
     TaskPtr getRootEventWithUID(const QString& uid) const;
+    // The rows of a kind (ItemKind) linked to a store uid as its files
+    // hold it, or to a calendar's copy of it (the uid, a unit separator and
+    // the calendar's uid): the root and changed occurrences of each.
+    TaskList getItemsOfStoreUid(const QString& fileUid, qint64 kind) const;
+    // The store uids of calendars' copies that rows of a kind link.
+    QStringList getStoreCopyUids(qint64 kind) const;
     TaskPtr getTaskWithUID(const QString& uid) const;
     // The detached row of the root's occurrence that starts on `date` by the
     // series' rule.

@@ -37,6 +37,24 @@ TaskPtr CoreData::getRootEventWithUID(const QString& uid) const
     return TaskQuery::firstItem("WHERE iCalIdentifier=? AND taskType=? AND parentId=-1", {uid, ItemKind::Event});
 }
 
+TaskList CoreData::getItemsOfStoreUid(const QString& fileUid, qint64 kind) const
+{
+    if (!TaskQuery::databaseReadyOrSay() || fileUid.isEmpty()) return {};
+    // A copy's uid sorts after the plain one and before any other uid
+    // beginning with it: a range of the index, no walk through the table.
+    return TaskQuery::items("WHERE taskType=? AND (iCalIdentifier=? OR (iCalIdentifier>? AND iCalIdentifier<?))",
+                            {kind, fileUid, fileUid + QChar(0x1F), fileUid + QChar(0x20)});
+}
+
+QStringList CoreData::getStoreCopyUids(qint64 kind) const
+{
+    if (!TaskQuery::databaseReadyOrSay()) return {};
+    QStringList uids;
+    for (const TaskPtr& item : TaskQuery::items("WHERE taskType=? AND instr(iCalIdentifier, char(31)) > 0", {kind}))
+        if (!uids.contains(item->iCalUID())) uids << item->iCalUID();
+    return uids;
+}
+
 TaskPtr CoreData::getTaskWithUID(const QString& uid) const
 {
     if (!TaskQuery::databaseReadyOrSay()) return nullptr;

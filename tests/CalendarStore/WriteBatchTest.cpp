@@ -313,17 +313,34 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
         ASSERT_TRUE(reader->saveEvent(counting, CalSpanAllEvents));
         EXPECT_EQ(reader->eventFilePath(uid), first);
         EXPECT_EQ(reader->eventWithUID(uid, Date())->title(), QStringLiteral("Renamed first"));
-        EXPECT_EQ(reader->unreadableFiles(), QStringList{second});
+        // Another calendar's file of the uid is that calendar's own event.
+        const QString copy = CalCalendarStore::copyUid(uid, QStringLiteral("ZZ-COPY"));
+        EXPECT_EQ(reader->unreadableFiles(), c.secondInOtherCalendar ? QStringList() : QStringList{second});
+        if (c.secondInOtherCalendar) {
+            ASSERT_TRUE(reader->eventWithUID(copy, Date()));
+            EXPECT_EQ(reader->eventWithUID(copy, Date())->title(), QStringLiteral("Second"));
+            EXPECT_EQ(reader->uidInCalendar(QStringLiteral("ZZ-COPY"), uid, false), copy);
+        }
 
-        // The removal of the event takes the second file along: it would
-        // bring the event back as soon as the first was gone.
+        // The removal of the event takes the second file of its calendar
+        // along: it would bring the event back as soon as the first was gone.
+        // The other calendar's stays, then known by the plain uid.
         ASSERT_TRUE(reader->removeEvent(reader->eventWithUID(uid, Date()), CalSpanAllEvents));
-        EXPECT_EQ(reader->eventFilePath(uid), QString());
-        EXPECT_FALSE(reader->eventWithUID(uid, Date()));
         EXPECT_FALSE(QFileInfo::exists(first));
-        EXPECT_FALSE(QFileInfo::exists(second));
+        EXPECT_EQ(QFileInfo::exists(second), c.secondInOtherCalendar);
         EXPECT_TRUE(reader->unreadableFiles().isEmpty());
         EXPECT_TRUE(batch.commit());
+        if (c.secondInOtherCalendar) {
+            for (const QString& name : {uid, copy}) {
+                ASSERT_TRUE(reader->eventWithUID(name, Date()));
+                EXPECT_EQ(reader->eventWithUID(name, Date())->title(), QStringLiteral("Second"));
+            }
+            EXPECT_EQ(reader->uidInCalendar(QStringLiteral("ZZ-COPY"), copy, false), uid);
+            ASSERT_TRUE(QFile::remove(second));
+            continue;
+        }
+        EXPECT_EQ(reader->eventFilePath(uid), QString());
+        EXPECT_FALSE(reader->eventWithUID(uid, Date()));
     }
 }
 

@@ -323,6 +323,53 @@ TEST_F(ImportJobsTest, EventUpdatedAndDeletedOutsideFollowsAndAnEventMovedBeyond
     ASSERT_TRUE(waitForRows(event->uid(), 0));
 }
 
+// One uid in two calendars (an invitation another program imported into
+// both) is an item in each calendar's category. When the file that the plain
+// uid names goes, its item goes; the other calendar's item stays the same
+// row (its tag kept) and follows its file under the plain uid, and the
+// organizer's retitle of it writes that file alone.
+TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
+{
+    auto family = CalCalendar::calendar();
+    family->setTitle(QStringLiteral("Family"));
+    ASSERT_TRUE(outside->saveCalendar(family));
+    ASSERT_TRUE(processEventsUntil([&] { return dataManager().calendarWithICalUID(family->uid()) != nullptr; }, 8000));
+    settle();
+    const QString uid = QStringLiteral("INVITE-1");
+    const QString homeFile = eventsFolderOf(calendarFolder()) + QStringLiteral("invite.ics");
+    const QString familyFile =
+        eventsFolderOf(QStringLiteral("%1/%2.calendar").arg(storeFolder.path(), family->uid())) + QStringLiteral("invite.ics");
+    const QByteArray bytes = seriesWithExceptions(uid, false);
+    renameIn(homeFile, bytes);
+    renameIn(familyFile, bytes);
+    const auto linked = [&](const QString& calendarUid) { return store->uidInCalendar(calendarUid, uid, false); };
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !linked(family->uid()).isEmpty() && !linked(storeCalendar->uid()).isEmpty()
+               && rowsWithUID(linked(family->uid())) == 1 && rowsWithUID(linked(storeCalendar->uid())) == 1;
+    }, 8000));
+    settle();
+    // The calendar listed first holds the plain uid.
+    const bool homeFirst = linked(storeCalendar->uid()) == uid;
+    const QString firstFile = homeFirst ? homeFile : familyFile;
+    const QString secondFile = homeFirst ? familyFile : homeFile;
+    const QString secondCalendar = homeFirst ? family->uid() : storeCalendar->uid();
+    const TaskPtr second = dataManager().getRootEventWithUID(CalCalendarStore::copyUid(uid, secondCalendar));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(dataManager().calendarWithPrimaryKey(second->calendarId())->iCalUID(), secondCalendar);
+    second->setTagList(QStringLiteral("/Kept"));
+    ASSERT_TRUE(second->dehydrate());
+
+    ASSERT_TRUE(QFile::remove(firstFile));
+    ASSERT_TRUE(processEventsUntil([&] { return rowsWithUID(uid) == 1 && rowsWithUID(second->iCalUID()) == 0; }, 8000));
+    settle();
+    const TaskPtr kept = dataManager().getRootEventWithUID(uid);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->primaryKey(), second->primaryKey());
+    EXPECT_EQ(kept->tagList(), QStringLiteral("/Kept"));
+    EXPECT_EQ(dataManager().calendarWithPrimaryKey(kept->calendarId())->iCalUID(), secondCalendar);
+    EXPECT_TRUE(QFileInfo::exists(secondFile));
+}
+
 // An event another program writes while the organizer runs is read as the
 // full sync at the start reads it: 1:00 to 4:00 on a day the clocks change
 // keeps both clock times, shows them, and a retitle writes them back.

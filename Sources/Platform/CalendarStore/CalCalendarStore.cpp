@@ -206,7 +206,7 @@ bool CalCalendarStore::saveCalendar(const CalCalendarPtr& calendar, CalError* er
     else
         *entry = fresh;
     *calendar = fresh.calendar;
-    resolveDuplicatesLocked(m_index.get());
+    resolveDuplicatesLocked(m_index.get(), true);
     // The watcher (main thread only) learns of the new folders there.
     if (isNew) MainQueue::async([weak = weak_from_this()] {
         if (auto store = weak.lock()) store->watchCurrentPaths();
@@ -269,7 +269,7 @@ bool CalCalendarStore::removeCalendarLocked(const CalendarEntry& entry, CalError
                                                     QStringLiteral("cannot remove ") + entry.folder));
     const QString folder = entry.folder;
     m_index->calendars.removeIf([&folder](const CalendarEntry& e) { return e.folder == folder; });
-    resolveDuplicatesLocked(m_index.get());
+    resolveDuplicatesLocked(m_index.get(), true);
     return reportCalError(error, CalError::none());
 }
 
@@ -671,7 +671,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         const QByteArray bytes = document->toBytes();
         if (!writeFileLocked(path, bytes, error)) return false;
         indexWrittenLocked(target, false, path, bytes, *document);
-        event->m_uid = uid;
+        event->m_uid = uidOfFileLocked(target, false, path, uid);
         event->m_occurrence = event->startDate();
         event->m_detached = false;
         return true;
@@ -679,14 +679,15 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     if (!location) {
         // A uid the caller named is taken unless its file name is in use
         // (by a file the index could not read, say): that file is not ours.
-        QString uid = event->uid();
+        QString uid = fileUidOf(event->uid());
         if (uid.isEmpty() || nameIsTakenLocked(target, uid)) uid = newUid();
         if (!createSeries(uid)) return false;
         return reportCalError(error, CalError::none());
     }
     CalendarEntry* source = location->calendar;
     if (source != target && refusesWritesLocked(source, error, QStringLiteral("event"))) return false;
-    const QString uid = location->file->uid;
+    const QString record = location->file->uid;  // a copy's, in a later calendar
+    const QString uid = fileUidOf(record);
     const QString path = location->file->path;
     QString unread;
     const QByteArray currentBytes = readRegularFile(path, largestFile, &unread);
@@ -699,7 +700,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     // A restore's write whose file another program removed since the index
     // read it: the event goes back under its uid, as one whose file was
     // known to be gone.
-    if (event->m_fileStaysWhenAlike && !unread.isEmpty() && forgetGoneFilesLocked(uid, false)
+    if (event->m_fileStaysWhenAlike && !unread.isEmpty() && forgetGoneFilesLocked(record, false)
         && !locateEventLocked(event->uid()))
         return saveEvent(event, span, error);
     auto document = unread.isEmpty() ? ICalendarFile::parse(currentBytes, uidWhenNoneOf(path)) : nullptr;
@@ -713,7 +714,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     // What the item was last read from: the index's version, unless another
     // program's change replaced it there before the organizer took it in
     // (the watcher's rescan came first, or an earlier write found it).
-    const auto notTakenIn = m_eventsNotTakenIn.constFind(uid);
+    const auto notTakenIn = m_eventsNotTakenIn.constFind(record);
     const bool olderVersion = notTakenIn != m_eventsNotTakenIn.cend();
     const std::shared_ptr<const ICalEventFileData> lastRead = olderVersion ? notTakenIn->events : location->file->events;
     const QList<EventDigest> lastDigests = olderVersion ? notTakenIn->digests : location->file->held.digests();
@@ -810,10 +811,12 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
             reindexFileLocked(source, false, path);
         if (!removed) return false;
     }
-    // Moved to another calendar, the file may come after another program's
-    // copy of the uid in the order that decides which file counts.
-    if (!moved.isEmpty() && !removeOtherFilesOfUidLocked(false, uid, error, moved)) return false;
-    event->m_uid = uid;
+    // Moved, no other file of the uid stays in the calendar it left (it
+    // would bring the item back there), nor beside it in the one it joined
+    // (counting first by its name, it would hide the move). Other
+    // calendars' files of the uid are their own items.
+    if (!moved.isEmpty() && !removeOtherFilesOfUidLocked(false, uid, error, moved, {source, target})) return false;
+    event->m_uid = moved.isEmpty() ? uidOfFileLocked(source, false, path, record) : uidOfFileLocked(target, false, moved, uid);
     if (!occurrence) event->m_occurrence = event->startDate();
     return reportCalError(error, CalError::none());
 }
@@ -892,14 +895,14 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
         file.folderFd = open->fd;
         if (open->fd < 0) {
             (open->linked ? file.refused : file.failed) = open->problem;
-            file.path = folder + QLatin1Char('/') + fileNameOf(event->uid());
+            file.path = folder + QLatin1Char('/') + fileNameOf(fileUidOf(event->uid()));
             files.push_back(std::move(file));
             continue;
         }
         // A uid whose name another file holds on the disk gets a new one as
         // its file is linked in (no lookup of each name here, but of a name
         // a removed file of the uid had).
-        QString uid = event->uid();
+        QString uid = fileUidOf(event->uid());
         QString path = folder + QLatin1Char('/') + newFileNameLocked(folder, false, uid);
         if (!uid.isEmpty() && taken.contains(path)) path = folder + QLatin1Char('/') + fileNameOf(uid);
         if (uid.isEmpty() || taken.contains(path)) {
@@ -995,6 +998,10 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
         result = CalError::none();
     }
     indexNewEventFilesLocked(files);
+    // A file of a uid an earlier calendar holds too is that calendar's copy.
+    for (const NewEventFile& file : files)
+        if (file.written() && !m_index->inSeveralCalendars[0].isEmpty())
+            events[file.at]->m_uid = uidOfFileLocked(file.calendar, false, file.path, file.uid);
     return results;
 }
 
@@ -1036,6 +1043,7 @@ void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files
         for (FileEntry& entry : *it) {
             entry.duplicate = false;
             Index::UidFiles& ofUid = counts[entry.uid];
+            if (m_index->inSeveralCalendars[0].contains(entry.uid)) shared = true;
             if (++ofUid.files == 1)
                 ofUid.counting = entry.path;
             else
@@ -1045,7 +1053,7 @@ void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files
         std::inplace_merge(list.begin(), list.begin() + before, list.end(), byPath);
     }
     // A uid that another file holds too: which one counts is settled anew.
-    if (shared) return resolveDuplicatesLocked(m_index.get());
+    if (shared) return resolveDuplicatesLocked(m_index.get(), true);
     for (const QString& uid : std::as_const(joiningUids)) m_index->settle(uid, false);
 }
 
@@ -1067,7 +1075,7 @@ bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError*
     auto document = unread.isEmpty() ? ICalendarFile::parse(currentBytes, uidWhenNoneOf(path)) : nullptr;
     if (!document)
         return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + path));
-    document->setOwnUid(location->file->uid);
+    document->setOwnUid(fileUidOf(location->file->uid));
     const FileEntry lastRead = *location->file;
     const Date occurrence = event->occurrence();
     const bool firstOccurrence =
@@ -1081,7 +1089,7 @@ bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError*
         rememberNameLocked(lastRead, false);
         const bool removed = removeFileLocked(path, error);
         reindexFileLocked(calendar, false, path);
-        return removed && removeOtherFilesOfUidLocked(false, lastRead.uid, error)
+        return removed && removeOtherFilesOfUidLocked(false, fileUidOf(lastRead.uid), error, {}, {calendar})
                && reportCalError(error, CalError::none());
     }
     // What another program wrote since stays (the removal edits the file as
@@ -1097,7 +1105,7 @@ bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError*
     if (!writeFileLocked(path, bytes, error)) return false;
     indexWrittenLocked(calendar, false, path, bytes, *document);
     if (wholeFile) reportOtherUidOfFileLocked(calendar, path, lastRead.uid);
-    if (wholeFile && !removeOtherFilesOfUidLocked(false, lastRead.uid, error)) return false;
+    if (wholeFile && !removeOtherFilesOfUidLocked(false, fileUidOf(lastRead.uid), error, {}, {calendar})) return false;
     return reportCalError(error, CalError::none());
 }
 
@@ -1116,30 +1124,33 @@ void CalCalendarStore::reportOtherUidOfFileLocked(CalendarEntry* calendar, const
     postChanges(changes);
 }
 
-// Every other file of the uid goes too, in any calendar, but the one
-// written (`kept`): the organizer shows one item of a uid, and a file left
-// behind would bring a removed item back, or, counting before the one a
-// move wrote, the item as it was before the move (at once, or at the next
-// start). One in a calendar that takes no writes stays, and is logged.
-bool CalCalendarStore::removeOtherFilesOfUidLocked(bool tasks, const QString& uid, CalError* error, const QString& kept)
+bool CalCalendarStore::removeOtherFilesOfUidLocked(bool tasks, const QString& uid, CalError* error, const QString& kept,
+                                                   const QList<const CalendarEntry*>& calendars)
 {
     QSet<QString> tried;
     if (!kept.isEmpty()) tried.insert(kept);
-    // Most uids have one file, gone or kept: no walk through the store.
-    while (m_index->filesOf(uid, tasks).files > (kept.isEmpty() ? 0 : 1)) {
-        CalendarEntry* calendar = nullptr;
-        QString path;
-        for (CalendarEntry& candidate : m_index->calendars) {
-            for (const FileEntry& file : tasks ? candidate.tasks : candidate.events)
-                if (file.problem.isEmpty() && file.uid == uid && !tried.contains(file.path)) {
-                    path = file.path;
-                    break;
-                }
-            if (!path.isEmpty()) {
-                calendar = &candidate;
-                break;
+    // A calendar's files of the uid share its item's uid (the plain one or
+    // its copy's): most have one file, gone or kept, and need no walk.
+    const auto nextFile = [&]() -> std::pair<CalendarEntry*, QString> {
+        for (const CalendarEntry* wanted : calendars) {
+            const auto calendar = std::find_if(m_index->calendars.begin(), m_index->calendars.end(),
+                                               [&](const CalendarEntry& c) { return &c == wanted; });
+            if (calendar == m_index->calendars.end()) continue;
+            const QString prefix = calendar->folder + QLatin1Char('/');
+            for (const QString& record : {uid, copyUid(uid, calendar->calendar.m_uid)}) {
+                const Index::UidFiles files = m_index->filesOf(record, tasks);
+                if (files.files == 0 || !files.counting.toString().startsWith(prefix)) continue;
+                const int keptHere = !kept.isEmpty() && uidOfFileLocked(&*calendar, tasks, kept, {}) == record ? 1 : 0;
+                if (files.files <= keptHere) continue;
+                for (const FileEntry& file : tasks ? calendar->tasks : calendar->events)
+                    if (file.problem.isEmpty() && file.uid == record && !tried.contains(file.path))
+                        return {&*calendar, file.path};
             }
         }
+        return {nullptr, QString()};
+    };
+    for (;;) {
+        const auto [calendar, path] = nextFile();
         if (path.isEmpty()) return true;
         tried.insert(path);
         if (refusesWritesLocked(calendar, nullptr, tasks ? QStringLiteral("task") : QStringLiteral("event"))) {
@@ -1155,19 +1166,29 @@ bool CalCalendarStore::removeOtherFilesOfUidLocked(bool tasks, const QString& ui
             reindexFileLocked(calendar, tasks, path);
             continue;
         }
+        const QString former = uidOfFileLocked(calendar, tasks, path, uid);
         if (document && document->holdsOtherEvents()) {
             document->setOwnUid(uid);
             document->removeOwnEvents();
             const QByteArray left = document->toBytes();
             if (!writeFileLocked(path, left, error)) return false;
             indexWrittenLocked(calendar, tasks, path, left, *document);
-            reportOtherUidOfFileLocked(calendar, path, uid);
+            reportOtherUidOfFileLocked(calendar, path, former);
             continue;
         }
         if (!removeFileLocked(path, error)) return false;
         reindexFileLocked(calendar, tasks, path);
     }
-    return true;
+}
+
+QString CalCalendarStore::uidOfFileLocked(const CalendarEntry* calendar, bool tasks, const QString& path,
+                                          const QString& otherwise) const
+{
+    if (!calendar) return otherwise;
+    const QList<FileEntry>& files = tasks ? calendar->tasks : calendar->events;
+    const auto at = std::lower_bound(files.begin(), files.end(), path,
+                                     [](const FileEntry& f, const QString& p) { return f.path < p; });
+    return at != files.end() && at->path == path && at->problem.isEmpty() ? at->uid : otherwise;
 }
 
 bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
@@ -1191,7 +1212,8 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
     const auto location = locateTaskLocked(task->uid());
     CalendarEntry* source = location ? location->calendar : nullptr;
     if (source && source != target && refusesWritesLocked(source, error, QStringLiteral("task"))) return false;
-    QString uid = location ? location->file->uid : task->uid();
+    const QString record = location ? location->file->uid : QString();  // a copy's, in a later calendar
+    QString uid = fileUidOf(location ? record : task->uid());
     const QString folder = target->folder + QLatin1Char('/') + tasksFolder;
     struct stat existing {};
     const QByteArray named = QFile::encodeName(folder + QLatin1Char('/') + newFileNameLocked(folder, true, uid));
@@ -1208,7 +1230,7 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
             if (!locateTaskLocked(task->uid())) return saveTask(task, error);
         }
         // A restore's write whose file another program removed meanwhile.
-        if (task->m_fileStaysWhenAlike && !unread.isEmpty() && forgetGoneFilesLocked(uid, true)
+        if (task->m_fileStaysWhenAlike && !unread.isEmpty() && forgetGoneFilesLocked(record, true)
             && !locateTaskLocked(task->uid()))
             return saveTask(task, error);
         document = unread.isEmpty() ? ICalendarFile::parse(currentBytes) : nullptr;
@@ -1216,7 +1238,7 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
             return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + oldPath));
         // What the item was last read from: a version kept across a stop
         // beside the change, or the index's.
-        const auto kept = m_tasksNotTakenIn.constFind(uid);
+        const auto kept = m_tasksNotTakenIn.constFind(record);
         const bool olderVersion = kept != m_tasksNotTakenIn.cend();
         const std::optional<ICalTaskData> lastRead = olderVersion ? std::optional<ICalTaskData>(**kept)
                                                                   : location->file->held.task(uid);
@@ -1234,7 +1256,7 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
     const QByteArray unedited = location && task->m_fileStaysWhenAlike ? document->textWithoutStamps() : QByteArray();
     document->writeTask(uid, data);
     if (source == target && !unedited.isEmpty() && document->textWithoutStamps() == unedited) {
-        task->m_uid = uid;
+        task->m_uid = record;
         return reportCalError(error, CalError::none());
     }
     const QByteArray bytes = document->toBytes();
@@ -1252,8 +1274,9 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         reindexFileLocked(source, true, oldPath);
     }
     indexWrittenLocked(target, true, path, bytes, *document);
-    task->m_uid = uid;
-    if (source && source != target && removed && !removeOtherFilesOfUidLocked(true, uid, error, path)) return false;
+    if (source && source != target && removed && !removeOtherFilesOfUidLocked(true, uid, error, path, {source, target}))
+        return false;
+    task->m_uid = uidOfFileLocked(target, true, path, uid);
     return removed && reportCalError(error, CalError::none());
 }
 
@@ -1265,9 +1288,9 @@ bool CalCalendarStore::removeTask(const CalTaskPtr& task, CalError* error)
     if (!location) return false;
     CalendarEntry* calendar = location->calendar;
     const QString path = location->file->path;
-    const QString uid = location->file->uid;
+    const QString uid = fileUidOf(location->file->uid);
     rememberNameLocked(*location->file, true);
     const bool removed = removeFileLocked(path, error);
     reindexFileLocked(calendar, true, path);
-    return removed && removeOtherFilesOfUidLocked(true, uid, error) && reportCalError(error, CalError::none());
+    return removed && removeOtherFilesOfUidLocked(true, uid, error, {}, {calendar}) && reportCalError(error, CalError::none());
 }

@@ -151,6 +151,22 @@ public:
     // The series (a null occurrence) or its occurrence of that original date.
     CalEventPtr eventWithUID(const QString& uid, const Date& occurrence, CalError* error = nullptr) const;
     CalTaskPtr taskWithUID(const QString& uid, CalError* error = nullptr) const;
+    // One uid in files of two calendars (an invitation imported into both,
+    // a copy another program keeps) is two items, one per calendar, as every
+    // other reader holds them: the first calendar's is known by the uid, a
+    // later calendar's copy by `copyUid` of the uid and that calendar. The
+    // files keep the uid as written. Which copy the plain uid names follows
+    // the calendars' listing order, so it moves when that one's file goes.
+    static QString copyUid(const QString& fileUid, const QString& calendarUid);
+    // The uid the files hold, of any item's uid.
+    static QString fileUidOf(const QString& uid);
+    // The calendar a copy's uid names; empty for a plain uid.
+    static QString calendarOfCopy(const QString& uid);
+    // The item's uid that the calendar's file of this uid (plain or a copy's)
+    // has now; empty when the calendar holds none.
+    QString uidInCalendar(const QString& calendarUid, const QString& uid, bool tasks) const;
+    // The uids, as the files hold them, that files of several calendars hold.
+    QStringList uidsInSeveralCalendars(bool tasks) const;
     // The organizer has taken in the event files of these uids as the store
     // holds them now (an import of the store's notice of them): its writes
     // of them count what they leave as they are from these versions on.
@@ -228,7 +244,10 @@ private:
     // known: what the last scan read of the folder, by file name.
     QList<FileEntry> readFilesLocked(const QList<QFileInfo>& listing, bool tasks,
                                      const QHash<QString, const FileEntry*>& known, const QSet<QString>& rereadFiles) const;
-    void resolveDuplicatesLocked(Index* index) const;
+    // Settles which file counts for each uid and which uid each calendar's
+    // copy has; when `report`, a copy's uid that changed is told of (the
+    // old one gone, the new one changed), as the watcher would.
+    void resolveDuplicatesLocked(Index* index, bool report = false) const;
     // withSecondFiles: with the files whose uid another file holds first.
     QStringList unreadableFilesLocked(bool withSecondFiles) const;
     void logOnceLocked(const QString& path, const QString& problem) const;
@@ -237,6 +256,7 @@ private:
     bool removeCalendarLocked(const CalendarEntry& entry, CalError* error);
     std::optional<EventLocation> locateEventLocked(const QString& uid) const;
     std::optional<EventLocation> locateTaskLocked(const QString& uid) const;
+    std::optional<EventLocation> locateItemLocked(const QString& uid, bool tasks) const;
     // The file of an item to change or remove; none, with the error said,
     // when no file holds the uid or its calendar takes no writes.
     std::optional<EventLocation> locateWritableLocked(const QString& uid, bool tasks, CalError* error) const;
@@ -308,13 +328,17 @@ private:
     // it takes the uid's own name, or failing that one made from the uid.
     QString writeMovedFileLocked(const QString& folder, bool tasks, const QString& uid, const QString& name,
                                  const QByteArray& bytes, CalError* error);
+    // The item's uid of the calendar's file at the path; `otherwise` when it has none.
+    QString uidOfFileLocked(const CalendarEntry* calendar, bool tasks, const QString& path, const QString& otherwise) const;
     // Keeps the name of a file about to be removed when it is not its uid's own.
     void rememberNameLocked(const FileEntry& file, bool tasks);
-    // Removes the calendar's other files of the uid (another program's copy
-    // beside the one that counts, which would show it again once the first
-    // is gone): the removal of an item leaves none in its calendar. A file
-    // that also holds events of other uids loses only this one's.
-    bool removeOtherFilesOfUidLocked(bool tasks, const QString& uid, CalError* error, const QString& kept = QString());
+    // Removes the other files of the uid (as the files hold it) in these
+    // calendars (another program's copy beside the one that counts, which
+    // would show it again once the first is gone): the removal of an item
+    // leaves none in its calendar. A file that also holds events of other
+    // uids loses only this one's. Other calendars' files are their own items.
+    bool removeOtherFilesOfUidLocked(bool tasks, const QString& uid, CalError* error, const QString& kept,
+                                     const QList<const CalendarEntry*>& calendars);
     void reportOtherUidOfFileLocked(CalendarEntry* calendar, const QString& path, const QString& formerUid);
     // Drops from the index the files of the uid gone from the disk, keeping
     // their names as a removal does; says whether there was one.
@@ -326,7 +350,8 @@ private:
     std::shared_ptr<const ICalEventFileData> eventsOfLocked(const FileEntry& file) const;
     // The same of several files, in their order.
     std::vector<std::shared_ptr<const ICalEventFileData>> eventsOfLocked(const std::vector<const FileEntry*>& files) const;
-    static CalEventPtr eventOf(const ICalEventFileData& file, const ICalOccurrence& occurrence,
+    // The item's uid is the index's (a copy's uid in a later calendar).
+    static CalEventPtr eventOf(const QString& uid, const ICalEventFileData& file, const ICalOccurrence& occurrence,
                                const CalCalendarPtr& calendar);
     static CalTaskPtr taskFrom(const FileEntry& file, const CalCalendarPtr& calendar);
     bool queryIsIncompleteLocked(const CalendarEntry& calendar, bool tasks, const QString& uid, QStringList* files) const;
@@ -345,7 +370,7 @@ private:
     // Files a rescan found empty or cut short are read again a little later.
     void readUnfinishedAgain(const QSet<QString>& paths);
     Changes compare(const Index& before, const Index& after) const;
-    void postChanges(const Changes& changes);
+    void postChanges(const Changes& changes) const;
 
     const QString m_root;
     mutable std::recursive_mutex m_mutex;

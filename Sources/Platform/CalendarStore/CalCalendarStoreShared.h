@@ -354,6 +354,9 @@ struct CalCalendarStore::Index {
     // files. An entry for every file held MBs in a store of tens of
     // thousands of files.
     QHash<QString, UidFiles> filesOfUid[2];
+    // The uids, as the files hold them, held in several calendars: a write
+    // of one of them settles the copies' uids anew.
+    QSet<QString> inSeveralCalendars[2];
 
     // The file that counts for the uid and how many readable files hold it.
     UidFiles filesOf(const QString& uid, bool tasks) const;
@@ -363,9 +366,11 @@ struct CalCalendarStore::Index {
     // Leaves the uid out of the map again when one file named after it
     // holds it alone.
     void settle(const QString& uid, bool tasks);
-    // Makes the map anew from every readable file: marks the second files
-    // of a uid as duplicates and returns one of each for the log.
-    QList<const FileEntry*> recount();
+    // Makes the map anew from every readable file: gives each calendar's
+    // copy of a uid an earlier calendar holds its copy's uid, marks the
+    // second files of a uid in one calendar as duplicates and returns one of
+    // each for the log; `renamed` gets the uids that changed (old, new).
+    QList<const FileEntry*> recount(QList<std::pair<QString, QString>>* renamed = nullptr);
 
 private:
     const FileEntry* fileNamedAfter(const QString& uid, bool tasks) const;

@@ -421,7 +421,7 @@ std::shared_ptr<const ICalEventFileData> CalCalendarStore::eventsOfLocked(const 
     const QByteArray bytes = readRegularFile(file.path, largestFile, &problem);
     if (!problem.isEmpty() || !endsItsCalendar(bytes)) return nullptr;
     auto events = ICalendarFile::readEvents(bytes, &problem, uidWhenNoneOf(file.path));
-    if (!events || events->uid != file.uid) return nullptr;
+    if (!events || events->uid != fileUidOf(file.uid)) return nullptr;
     return std::make_shared<const ICalEventFileData>(std::move(*events));
 }
 
@@ -449,21 +449,54 @@ CalCalendarStore::eventsOfLocked(const std::vector<const FileEntry*>& files) con
     return read;
 }
 
-void CalCalendarStore::resolveDuplicatesLocked(Index* index) const
+void CalCalendarStore::resolveDuplicatesLocked(Index* index, bool report) const
 {
-    for (const FileEntry* second : index->recount())
-        logOnceLocked(second->path, QStringLiteral("another file holds the uid %1; the first one counts").arg(second->uid));
+    QList<std::pair<QString, QString>> renamed[2];
+    for (const FileEntry* second : index->recount(report ? renamed : nullptr))
+        logOnceLocked(second->path, QStringLiteral("another file of its calendar holds the uid %1; the first one counts")
+                                        .arg(fileUidOf(second->uid)));
+    if (!report || renamed[0].isEmpty()) return;
+    // The store's own writes are not reported by the watcher: a copy whose
+    // uid changed with them (the first calendar's file went) is told of here.
+    Changes changes;
+    for (int kind = 0; kind < 2; ++kind)
+        for (const auto& [before, after] : renamed[kind]) {
+            QStringList* lists = kind == 0 ? changes.events : changes.tasks;
+            if (!before.isEmpty() && !lists[2].contains(before)) lists[2] << before;
+            if (!after.isEmpty() && !lists[1].contains(after)) lists[1] << after;
+        }
+    postChanges(changes);
 }
 
-QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount()
+QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(QList<std::pair<QString, QString>>* renamed)
 {
     QList<const FileEntry*> seconds;
     for (const bool isTasks : {false, true}) {
         QHash<QString, UidFiles> all;
+        QSet<QString>& several = inSeveralCalendars[isTasks ? 1 : 0];
+        several.clear();
+        // Of each uid as the files hold it: the calendar that holds it first.
+        QHash<QString, const CalendarEntry*> firstCalendar;
+        QSet<QString> before, after;
+        QList<std::pair<FileEntry*, QString>> changed;
         for (CalendarEntry& calendar : calendars) {
             for (FileEntry& file : isTasks ? calendar.tasks : calendar.events) {
                 file.duplicate = false;
                 if (!file.problem.isEmpty()) continue;
+                if (renamed) before.insert(file.uid);
+                const QString held = fileUidOf(file.uid);
+                const CalendarEntry*& first = firstCalendar[held];
+                if (!first) first = &calendar;
+                QString record = held;
+                if (first != &calendar) {
+                    several.insert(held);
+                    record = copyUid(held, calendar.calendar.m_uid);
+                }
+                if (record != file.uid) {
+                    if (renamed) changed.append({&file, file.uid});
+                    file.uid = file.path.sharedWithStem(record);
+                }
+                if (renamed) after.insert(file.uid);
                 UidFiles& ofUid = all[file.uid];
                 if (++ofUid.files > 1) {
                     file.duplicate = true;
@@ -473,6 +506,12 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount()
                 ofUid.counting = file.path;
             }
         }
+        // A uid that changed is told of where the old one no longer names
+        // any file (a new file's copy uid is no change of an item).
+        if (renamed)
+            for (const auto& [file, old] : std::as_const(changed))
+                if (!after.contains(old) && before.contains(old))
+                    renamed[isTasks ? 1 : 0].append({old, before.contains(file->uid) ? QString() : file->uid});
         QHash<QString, UidFiles>& kept = filesOfUid[isTasks ? 1 : 0];
         kept.clear();
         for (auto it = all.cbegin(); it != all.cend(); ++it)
@@ -526,21 +565,71 @@ CalCalendarStore::CalendarEntry* CalCalendarStore::calendarEntryLocked(const QSt
     return nullptr;
 }
 
+namespace {
+
+// No file's uid holds a control character (the reader skips such events):
+// a copy's uid can be no file's.
+constexpr QChar copySeparator(0x1F);
+
+}  // namespace
+
+QString CalCalendarStore::copyUid(const QString& fileUid, const QString& calendarUid)
+{
+    return fileUid + copySeparator + calendarUid;
+}
+
+QString CalCalendarStore::fileUidOf(const QString& uid)
+{
+    const qsizetype at = uid.indexOf(copySeparator);
+    return at < 0 ? uid : uid.left(at);
+}
+
+QString CalCalendarStore::calendarOfCopy(const QString& uid)
+{
+    const qsizetype at = uid.indexOf(copySeparator);
+    return at < 0 ? QString() : uid.mid(at + 1);
+}
+
+QString CalCalendarStore::uidInCalendar(const QString& calendarUid, const QString& uid, bool tasks) const
+{
+    std::lock_guard lock(m_mutex);
+    ensureIndexedLocked();
+    const QString held = fileUidOf(uid);
+    for (const QString& candidate : {held, copyUid(held, calendarUid)}) {
+        const auto [calendar, file] = locateIn(*m_index, candidate, tasks);
+        if (file && calendar->calendar.m_uid == calendarUid) return file->uid;
+    }
+    return {};
+}
+
+QStringList CalCalendarStore::uidsInSeveralCalendars(bool tasks) const
+{
+    std::lock_guard lock(m_mutex);
+    ensureIndexedLocked();
+    return m_index->inSeveralCalendars[tasks ? 1 : 0].values();
+}
+
 std::optional<CalCalendarStore::EventLocation> CalCalendarStore::locateEventLocked(const QString& uid) const
 {
-    ensureIndexedLocked();
-    if (uid.isEmpty()) return std::nullopt;
-    const auto [calendar, file] = locateIn(*m_index, uid, false);
-    if (!file) return std::nullopt;
-    return EventLocation{calendar, file};
+    return locateItemLocked(uid, false);
 }
 
 std::optional<CalCalendarStore::EventLocation> CalCalendarStore::locateTaskLocked(const QString& uid) const
 {
+    return locateItemLocked(uid, true);
+}
+
+std::optional<CalCalendarStore::EventLocation> CalCalendarStore::locateItemLocked(const QString& uid, bool tasks) const
+{
     ensureIndexedLocked();
     if (uid.isEmpty()) return std::nullopt;
-    const auto [calendar, file] = locateIn(*m_index, uid, true);
-    if (!file) return std::nullopt;
+    if (const auto [calendar, file] = locateIn(*m_index, uid, tasks); file) return EventLocation{calendar, file};
+    // A copy's uid names its calendar's file still when that file's uid has
+    // become the plain one (the earlier calendar's file went): the same item.
+    const QString calendarUid = calendarOfCopy(uid);
+    if (calendarUid.isEmpty()) return std::nullopt;
+    const auto [calendar, file] = locateIn(*m_index, fileUidOf(uid), tasks);
+    if (!file || calendar->calendar.m_uid != calendarUid) return std::nullopt;
     return EventLocation{calendar, file};
 }
 
@@ -662,10 +751,13 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
     if (!after.isEmpty()) ++counts[after].files;
     // Which file counts for a uid changes only where a uid has or had
     // another file; everything else keeps its place without a full pass.
+    // So does which uid a calendar's copy has, where other calendars hold it.
+    const QSet<QString>& several = m_index->inSeveralCalendars[tasks ? 1 : 0];
     const bool alone = (before.isEmpty() || !counts.contains(before) || (before == after && filesOf(before) == 1))
-                       && (after.isEmpty() || filesOf(after) == 1);
+                       && (after.isEmpty() || filesOf(after) == 1) && !several.contains(fileUidOf(before))
+                       && !several.contains(fileUidOf(after));
     if (!alone) {
-        resolveDuplicatesLocked(m_index.get());
+        resolveDuplicatesLocked(m_index.get(), true);
         return;
     }
     // A uid no file holds any more went with its count above.

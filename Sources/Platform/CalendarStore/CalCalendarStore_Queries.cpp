@@ -50,7 +50,7 @@ bool CalCalendarStore::queryIsIncompleteLocked(const CalendarEntry& calendar, bo
         // by its path in the sorted list: a walk through every file for each
         // uid made an import grow with the square of the files.
         const QString path = calendar.folder + QLatin1Char('/') + (tasks ? tasksFolder : eventsFolder) + QLatin1Char('/')
-                             + fileNameOf(uid);
+                             + fileNameOf(fileUidOf(uid));
         const auto at = std::lower_bound(entries.begin(), entries.end(), path,
                                          [](const FileEntry& file, const QString& p) { return file.path < p; });
         if (at != entries.end() && at->path == path && !at->problem.isEmpty() && !at->holdsNothing) {
@@ -62,7 +62,7 @@ bool CalCalendarStore::queryIsIncompleteLocked(const CalendarEntry& calendar, bo
     for (const FileEntry& file : entries) {
         if (file.problem.isEmpty() || file.leftOut) continue;
         // A query for one uid misses only the file that may hold it.
-        if (!uid.isEmpty() && QFileInfo(file.path).fileName() != fileNameOf(uid)) continue;
+        if (!uid.isEmpty() && QFileInfo(file.path).fileName() != fileNameOf(fileUidOf(uid))) continue;
         incomplete = true;
         *files << file.path;
     }
@@ -84,12 +84,12 @@ CalError CalCalendarStore::missingItemErrorLocked(const QString& uid, bool tasks
     return CalError::make(CalError::Code::NotFound, (tasks ? QStringLiteral("no task ") : QStringLiteral("no event ")) + uid);
 }
 
-CalEventPtr CalCalendarStore::eventOf(const ICalEventFileData& file, const ICalOccurrence& occurrence,
+CalEventPtr CalCalendarStore::eventOf(const QString& uid, const ICalEventFileData& file, const ICalOccurrence& occurrence,
                                       const CalCalendarPtr& calendar)
 {
     auto event = CalEvent::event();
     const ICalEventData& data = *occurrence.data;
-    event->m_uid = file.uid;
+    event->m_uid = uid;
     event->m_title = data.title;
     event->m_location = data.location;
     event->m_notes = data.notes;
@@ -151,8 +151,8 @@ CalEventList CalCalendarStore::eventsWithPredicate(const CalPredicate& predicate
         };
         if (!predicate.uid.isEmpty()) {
             // One uid has one file that counts: no walk through the others.
-            const auto [owner, file] = locateIn(*m_index, predicate.uid, false);
-            if (file && owner == &calendar) consider(*file);
+            const auto location = locateEventLocked(predicate.uid);
+            if (location && location->calendar == &calendar) consider(*location->file);
         } else {
             for (const FileEntry& file : calendar.events)
                 if (file.usable()) consider(file);
@@ -168,10 +168,10 @@ CalEventList CalCalendarStore::eventsWithPredicate(const CalPredicate& predicate
                 // The first of the smallest, as the stable sort below would order them.
                 const auto first = std::min_element(occurrences.begin(), occurrences.end(),
                                                     [](const ICalOccurrence& a, const ICalOccurrence& b) { return a.start < b.start; });
-                if (first != occurrences.end()) events << eventOf(*read[at], *first, calendarCopy);
+                if (first != occurrences.end()) events << eventOf(files[at]->uid, *read[at], *first, calendarCopy);
                 continue;
             }
-            for (const ICalOccurrence& occurrence : occurrences) events << eventOf(*read[at], occurrence, calendarCopy);
+            for (const ICalOccurrence& occurrence : occurrences) events << eventOf(files[at]->uid, *read[at], occurrence, calendarCopy);
         }
     });
     // Such a file is one the query could not read, not an event gone: the
@@ -222,9 +222,13 @@ CalTaskList CalCalendarStore::tasksWithPredicate(const CalPredicate& predicate, 
     reportCalError(error, queryCalendarsLocked(predicate, true, [&](const CalendarEntry& calendar) {
                        // One copy of the calendar for its tasks, as for a query's events.
                        const auto calendarCopy = std::make_shared<CalCalendar>(calendar.calendar);
+                       if (!predicate.uid.isEmpty()) {
+                           const auto location = locateTaskLocked(predicate.uid);
+                           if (location && location->calendar == &calendar) tasks << taskFrom(*location->file, calendarCopy);
+                           return;
+                       }
                        for (const FileEntry& file : calendar.tasks)
-                           if (file.usable() && (predicate.uid.isEmpty() || file.uid == predicate.uid))
-                               tasks << taskFrom(file, calendarCopy);
+                           if (file.usable()) tasks << taskFrom(file, calendarCopy);
                    }));
     return tasks;
 }
@@ -250,19 +254,19 @@ CalEventPtr CalCalendarStore::eventWithUID(const QString& uid, const Date& occur
         // changed occurrences that are not called off, if any, as a file of
         // changes alone does.
         if (file.master && !file.master->cancelled)
-            return eventOf(file, {&*file.master, file.master->start, file.master->end, file.master->start, false}, calendar);
+            return eventOf(location->file->uid, file, {&*file.master, file.master->start, file.master->end, file.master->start, false}, calendar);
         for (const ICalEventData& changed : file.overrides)
             if (!file.master || !changed.cancelled)
-                return eventOf(file, {&changed, changed.start, changed.end, changed.recurrenceId, true}, calendar);
+                return eventOf(location->file->uid, file, {&changed, changed.start, changed.end, changed.recurrenceId, true}, calendar);
         reportCalError(error, CalError::make(CalError::Code::NotFound, QStringLiteral("event called off: ") + uid));
         return nullptr;
     }
     for (const ICalEventData& changed : file.overrides)
         if (changed.recurrenceId.wholeSecondsSince1970() == occurrence.wholeSecondsSince1970())
-            return eventOf(file, {&changed, changed.start, changed.end, changed.recurrenceId, true}, calendar);
+            return eventOf(location->file->uid, file, {&changed, changed.start, changed.end, changed.recurrenceId, true}, calendar);
     for (const ICalOccurrence& found : ICalendarFile::expandAt(file, occurrence))
         if (!found.detached && found.occurrence.wholeSecondsSince1970() == occurrence.wholeSecondsSince1970())
-            return eventOf(file, found, calendar);
+            return eventOf(location->file->uid, file, found, calendar);
     reportCalError(error, CalError::make(CalError::Code::NotFound, QStringLiteral("no such occurrence of ") + uid));
     return nullptr;
 }

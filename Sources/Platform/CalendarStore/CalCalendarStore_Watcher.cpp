@@ -342,7 +342,7 @@ CalCalendarStore::Changes CalCalendarStore::compare(const Index& before, const I
     return changes;
 }
 
-void CalCalendarStore::postChanges(const Changes& changes)
+void CalCalendarStore::postChanges(const Changes& changes) const
 {
     const auto post = [this](const QString& name, const QStringList* lists) {
         if (lists[0].isEmpty() && lists[1].isEmpty() && lists[2].isEmpty()) return;
