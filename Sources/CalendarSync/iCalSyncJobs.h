@@ -507,7 +507,7 @@ private:
     // The store write of saveICalEvent, without linking a new copy.
     bool writeICalEvent(const TaskPtr& item, const CalEventPtr& record, qint64 scope, bool create);
     std::vector<bool> writeNewICalEvents(const std::vector<std::pair<TaskPtr, CalEventPtr>>& copies, qint64 scope);
-    static void linkToStoreCopy(const TaskPtr& item, const CalEvent& record);
+    void linkToStoreCopy(const TaskPtr& item, const CalEvent& record);
     // Flushes what this thread wrote in an open store batch: a new copy is
     // linked only once it is on the disk. False (logged) when it is not.
     bool storeCopiesAreDurable(const char* what, qsizetype count) const;
@@ -537,6 +537,10 @@ private:
     // is, items whose owed write failed.
     QSet<QString> m_calendarsBeingRemoved;
     QSet<QString> m_eventsBeingRemoved;
+    // Whether rows may link a calendar's copy of a uid (CalCalendarStore::
+    // copyUid), by kind: an import then looks for them (a read of the whole
+    // table); none do in most databases. Known once a look found none.
+    bool m_rowsMayLinkCopies[2] = {true, true};
     QSet<QString> m_tasksBeingRemoved;
     QSet<qint64> m_writesNotPushed;
     // Deletes of events and tasks withheld because a file of their calendar

@@ -214,9 +214,16 @@ QStringList iCalSyncJobs::followStoreCopies(const QStringList& uids, bool tasks,
     const QSet<QString> inSeveral(several.cbegin(), several.cend());
     // The uids rows link as copies: a copy's file whose uid became the plain
     // one (the first calendar's file went) is met under the plain uid.
+    bool& mayLink = m_rowsMayLinkCopies[tasks ? 1 : 0];
+    for (const QString& uid : uids)
+        if (!CalCalendarStore::calendarOfCopy(uid).isEmpty()) mayLink = true;
     QSet<QString> linkedCopies;
-    for (const QString& uid : manager->getStoreCopyUids(tasks ? ItemKind::Task : ItemKind::Event))
-        linkedCopies.insert(CalCalendarStore::fileUidOf(uid));
+    if (mayLink || all) {
+        for (const QString& uid : manager->getStoreCopyUids(tasks ? ItemKind::Task : ItemKind::Event))
+            linkedCopies.insert(CalCalendarStore::fileUidOf(uid));
+        mayLink = !linkedCopies.isEmpty();
+    }
+    if (inSeveral.isEmpty() && linkedCopies.isEmpty() && !mayLink) return {};
     QSet<QString> held;
     for (const QString& uid : uids) {
         const QString fileUid = CalCalendarStore::fileUidOf(uid);
@@ -253,7 +260,9 @@ QStringList iCalSyncJobs::followStoreCopies(const QStringList& uids, bool tasks,
                 if (!row->storeICalLink(next, row->occurrence(), false))
                     qWarning().noquote() << "Calendar store: the link of an item to" << fileUid << "could not be saved";
             }
-            qInfo().noquote() << "Calendar store: an item of" << fileUid << "follows its calendar's file," << was << "->" << next;
+            if (!CalCalendarStore::calendarOfCopy(next).isEmpty()) mayLink = true;
+            qInfo().noquote() << "Calendar store: an item of" << fileUid << "follows its calendar's file in"
+                              << root.calendar;
             if (root.now.isEmpty()) gone << next;
         }
     }

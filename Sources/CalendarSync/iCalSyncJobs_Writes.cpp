@@ -173,6 +173,7 @@ void iCalSyncJobs::linkToStoreCopy(const TaskPtr& item, const CalEvent& record)
     // The occurrence in the item's own time, as its editor and expansion keep it.
     if (!item->storeICalLink(record.uid(), seriesDateToItemTime(record.occurrence(), *item)))
         qWarning().noquote() << "The link of" << named(item) << "to its store copy could not be stored";
+    if (!CalCalendarStore::calendarOfCopy(record.uid()).isEmpty()) m_rowsMayLinkCopies[0] = true;
 }
 
 bool iCalSyncJobs::storeCopiesAreDurable(const char* what, qsizetype count) const
@@ -438,7 +439,7 @@ int iCalSyncJobs::createNewEventsOnICal(const TaskList& events, qint64 updateRET
         return writeNewICalEvents(copies, updateREType);
     };
     steps.flush = [&](qsizetype count) { return storeCopiesAreDurable("new store events", count); };
-    steps.link = [](const TaskPtr& event, const CalEvent& record) { linkToStoreCopy(event, record); };
+    steps.link = [this](const TaskPtr& event, const CalEvent& record) { linkToStoreCopy(event, record); };
     steps.remove = [&](const CalEventPtr& record) { deleteEventOnICal(record, 1); };
     return writeNamedGroups(allowed, newEventsPerUnit, m_iCalStore, steps);
 }
@@ -505,9 +506,10 @@ int iCalSyncJobs::createNewTasksOnICal(const TaskList& tasks)
         return false;
     };
     steps.flush = [&](qsizetype count) { return storeCopiesAreDurable("new store tasks", count); };
-    steps.link = [](const TaskPtr& task, const CalTask& record) {
+    steps.link = [this](const TaskPtr& task, const CalTask& record) {
         if (!task->storeICalLink(record.uid(), task->occurrence()))
             qWarning().noquote() << "The link of" << named(task) << "to its store copy could not be stored";
+        if (!CalCalendarStore::calendarOfCopy(record.uid()).isEmpty()) m_rowsMayLinkCopies[1] = true;
     };
     steps.remove = [&](const CalTaskPtr& record) { deleteTaskOnICal(record); };
     return writeNamedGroups(allowed, newEventsPerUnit, m_iCalStore, steps);

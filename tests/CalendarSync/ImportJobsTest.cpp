@@ -325,9 +325,9 @@ TEST_F(ImportJobsTest, EventUpdatedAndDeletedOutsideFollowsAndAnEventMovedBeyond
 
 // One uid in two calendars (an invitation another program imported into
 // both) is an item in each calendar's category. When the file that the plain
-// uid names goes, its item goes; the other calendar's item stays the same
-// row (its tag kept) and follows its file under the plain uid, and the
-// organizer's retitle of it writes that file alone.
+// uid names goes (noticed while running, or found by the full sync of a
+// start), its item goes; the other calendar's item stays the same row (its
+// tag kept) and follows its file under the plain uid.
 TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
 {
     auto family = CalCalendar::calendar();
@@ -335,39 +335,48 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
     ASSERT_TRUE(outside->saveCalendar(family));
     ASSERT_TRUE(processEventsUntil([&] { return dataManager().calendarWithICalUID(family->uid()) != nullptr; }, 8000));
     settle();
-    const QString uid = QStringLiteral("INVITE-1");
     const QString homeFile = eventsFolderOf(calendarFolder()) + QStringLiteral("invite.ics");
     const QString familyFile =
         eventsFolderOf(QStringLiteral("%1/%2.calendar").arg(storeFolder.path(), family->uid())) + QStringLiteral("invite.ics");
-    const QByteArray bytes = seriesWithExceptions(uid, false);
-    renameIn(homeFile, bytes);
-    renameIn(familyFile, bytes);
-    const auto linked = [&](const QString& calendarUid) { return store->uidInCalendar(calendarUid, uid, false); };
-    ASSERT_TRUE(processEventsUntil([&] {
-        return !linked(family->uid()).isEmpty() && !linked(storeCalendar->uid()).isEmpty()
-               && rowsWithUID(linked(family->uid())) == 1 && rowsWithUID(linked(storeCalendar->uid())) == 1;
-    }, 8000));
-    settle();
-    // The calendar listed first holds the plain uid.
-    const bool homeFirst = linked(storeCalendar->uid()) == uid;
-    const QString firstFile = homeFirst ? homeFile : familyFile;
-    const QString secondFile = homeFirst ? familyFile : homeFile;
-    const QString secondCalendar = homeFirst ? family->uid() : storeCalendar->uid();
-    const TaskPtr second = dataManager().getRootEventWithUID(CalCalendarStore::copyUid(uid, secondCalendar));
-    ASSERT_TRUE(second);
-    EXPECT_EQ(dataManager().calendarWithPrimaryKey(second->calendarId())->iCalUID(), secondCalendar);
-    second->setTagList(QStringLiteral("/Kept"));
-    ASSERT_TRUE(second->dehydrate());
+    for (const bool whileClosed : {false, true}) {
+        SCOPED_TRACE(whileClosed ? "gone while closed" : "gone while running");
+        const QString uid = whileClosed ? QStringLiteral("INVITE-2") : QStringLiteral("INVITE-1");
+        const QByteArray bytes = seriesWithExceptions(uid, false);
+        renameIn(homeFile, bytes);
+        renameIn(familyFile, bytes);
+        const auto linked = [&](const QString& calendarUid) { return store->uidInCalendar(calendarUid, uid, false); };
+        ASSERT_TRUE(processEventsUntil([&] {
+            return !linked(family->uid()).isEmpty() && !linked(storeCalendar->uid()).isEmpty()
+                   && rowsWithUID(linked(family->uid())) == 1 && rowsWithUID(linked(storeCalendar->uid())) == 1;
+        }, 8000));
+        settle();
+        // The calendar listed first holds the plain uid.
+        const bool homeFirst = linked(storeCalendar->uid()) == uid;
+        const QString firstFile = homeFirst ? homeFile : familyFile;
+        const QString secondFile = homeFirst ? familyFile : homeFile;
+        const QString secondCalendar = homeFirst ? family->uid() : storeCalendar->uid();
+        const TaskPtr second = dataManager().getRootEventWithUID(CalCalendarStore::copyUid(uid, secondCalendar));
+        ASSERT_TRUE(second);
+        EXPECT_EQ(dataManager().calendarWithPrimaryKey(second->calendarId())->iCalUID(), secondCalendar);
+        second->setTagList(QStringLiteral("/Kept"));
+        ASSERT_TRUE(second->dehydrate());
 
-    ASSERT_TRUE(QFile::remove(firstFile));
-    ASSERT_TRUE(processEventsUntil([&] { return rowsWithUID(uid) == 1 && rowsWithUID(second->iCalUID()) == 0; }, 8000));
-    settle();
-    const TaskPtr kept = dataManager().getRootEventWithUID(uid);
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->primaryKey(), second->primaryKey());
-    EXPECT_EQ(kept->tagList(), QStringLiteral("/Kept"));
-    EXPECT_EQ(dataManager().calendarWithPrimaryKey(kept->calendarId())->iCalUID(), secondCalendar);
-    EXPECT_TRUE(QFileInfo::exists(secondFile));
+        if (whileClosed) {
+            unnoticed([&] { ASSERT_TRUE(QFile::remove(firstFile)); });
+            jobs->backgroundFullSync();
+        } else {
+            ASSERT_TRUE(QFile::remove(firstFile));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return rowsWithUID(uid) == 1 && rowsWithUID(second->iCalUID()) == 0; }, 8000));
+        settle();
+        const TaskPtr kept = dataManager().getRootEventWithUID(uid);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->primaryKey(), second->primaryKey());
+        EXPECT_EQ(kept->tagList(), QStringLiteral("/Kept"));
+        EXPECT_EQ(dataManager().calendarWithPrimaryKey(kept->calendarId())->iCalUID(), secondCalendar);
+        ASSERT_TRUE(QFile::remove(secondFile));
+        ASSERT_TRUE(waitForRows(uid, 0));
+    }
 }
 
 // An event another program writes while the organizer runs is read as the
