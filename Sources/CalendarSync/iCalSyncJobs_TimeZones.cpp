@@ -411,9 +411,15 @@ bool iCalSyncJobs::reveseTime(const TaskPtr& event, int negative, Date* startDat
 bool iCalSyncJobs::storeTimesOfItem(const TaskPtr& item, const Date& fileStart, const Date& fileEnd,
                                     const QTimeZone& fileZone, Date* startDate, Date* endDate) const
 {
-    if (item && fileStart && fileEnd && fileZone.isValid() && zoneOfId(item->tz()) == fileZone) {
+    // Times in UTC ("Z", no zone) or a zone at GMT all year are those of an
+    // item held in GMT: 02:30 in UTC on the night Paris skips 02:00 is held
+    // an hour later, and must still go back as 02:30.
+    const QTimeZone zone = item && fileStart && item->tz() == gmtTableId && atGMTAllYear(fileZone, fileStart)
+                               ? zoneOfId(item->tz())
+                               : fileZone;
+    if (item && fileStart && fileEnd && zone.isValid() && zoneOfId(item->tz()) == zone) {
         Date start, end;
-        storeTimesToItemTimes(fileStart, fileEnd, fileZone, &start, &end);
+        storeTimesToItemTimes(fileStart, fileEnd, zone, &start, &end);
         if (start == item->startTime() && end == item->endTime()) {
             *startDate = fileStart;
             *endDate = fileEnd;

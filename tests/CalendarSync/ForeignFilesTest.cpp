@@ -338,6 +338,10 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         {"weekly-new-york-autumn.ics", "weekly-review-new-york-2027@desktop.example", "SUMMARY:Weekly review", 12, false},
         // Its start is on its rule read as other readers read it: no extra date is added for it.
         {"weekly-ordinal-weekday.ics", "ordinal-thursday@web.example", "SUMMARY:Book club", 0},
+        // 02:30 in UTC, a clock time Paris skips that night: held an hour
+        // later, it is still written back at 02:30.
+        {"utc-in-paris-skipped-hour-on.ics", "utc-skipped-hour-on@web.example", "SUMMARY:Early call", 0},
+        {"utc-in-paris-skipped-hour-off.ics", "utc-skipped-hour-off@web.example", "SUMMARY:Early call", 0, false},
     };
     const Date from = local(2027, 7, 1), to = local(2028, 1, 1);
     for (const bool zoneSupport : {true, false}) {
