@@ -131,7 +131,9 @@ QMap<QString, QByteArray> writePeerSeries(const QString& store)
     const QByteArray start = day(2);
     const std::pair<const char*, QByteArray> files[] = {
         {"counted", "DTEND:" + start.left(9) + "235900Z\r\nRRULE:FREQ=WEEKLY;COUNT=4"},
-        {"lasting", "DURATION:PT2H"},
+        // Its reminder and times of making and change are nothing the organizer holds.
+        {"lasting", "DURATION:PT2H\r\nCREATED:20131201T080000Z\r\nLAST-MODIFIED:20131202T080000Z\r\nBEGIN:VALARM\r\n"
+                    "ACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT15M\r\nEND:VALARM"},
         {"endless", "RRULE:FREQ=DAILY;UNTIL=" + day(6)},
         {"floating", "DTEND:" + start.left(9) + "235900\r\nRRULE:FREQ=WEEKLY;COUNT=4"}};
     QMap<QString, QByteArray> written;
@@ -151,7 +153,7 @@ QMap<QString, QByteArray> writePeerSeries(const QString& store)
 QByteArrayList unstamped(const QByteArray& text)
 {
     QByteArrayList lines = text.split('\n');
-    lines.removeIf([](const QByteArray& line) { return line.startsWith("DTSTAMP:"); });
+    lines.removeIf([](const QByteArray& line) { return line.startsWith("DTSTAMP:") || line.startsWith("LAST-MODIFIED:"); });
     std::sort(lines.begin(), lines.end());
     return lines;
 }
@@ -318,7 +320,8 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             othersFiles[file.fileName()] = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\nUID:" + name.toLatin1()
                                            + "@example.org\r\nDTSTAMP:20140101T000000Z\r\nDTSTART:" + start
-                                           + "\r\nDURATION:PT2H\r\nSUMMARY:Dinner\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+                                           + "\r\nDURATION:PT2H\r\nSUMMARY:Dinner\r\nCREATED:20131201T080000Z\r\nBEGIN:VALARM\r\n"
+                                             "ACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
             file.write(othersFiles[file.fileName()]);
         };
         if (others) writeOthersFile(QStringLiteral("old-dinner"), -60);
