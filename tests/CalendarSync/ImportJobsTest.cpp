@@ -608,8 +608,9 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
 // mid-removal), beyond the window too, while running.
 TEST_F(ImportJobsTest, DeletesHeldBackByAFileRewrittenInPlaceAreTakenOnceItReadsOrGoes)
 {
-    for (const bool removed : {false, true}) {
-        SCOPED_TRACE(removed ? "removed" : "read whole");
+    enum Then { ReadWhole, Removed, LeftCutShort };
+    for (const Then then : {ReadWhole, Removed, LeftCutShort}) {
+        SCOPED_TRACE(then == ReadWhole ? "read whole" : then == Removed ? "removed" : "left cut short");
         const CalEventPtr rewritten = outsideEvent(QStringLiteral("Rewritten"), local(2014, 3, 20, 9));
         const CalEventPtr near = outsideEvent(QStringLiteral("Deleted near"), local(2014, 3, 21, 9));
         const CalEventPtr far = outsideEvent(QStringLiteral("Deleted far"), local(2014, 3, 22, 9));
@@ -624,23 +625,36 @@ TEST_F(ImportJobsTest, DeletesHeldBackByAFileRewrittenInPlaceAreTakenOnceItReads
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray whole = file.readAll();
-        file.close();
         writeInPlace(path, whole.left(whole.size() / 2));
+        // Cut short ten minutes ago and never finished: no write in progress.
+        if (then == LeftCutShort)
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+        file.close();
         settle(450);
         qsizetype before = reloads();
         ASSERT_TRUE(outside->removeEvent(outside->eventWithUID(near->uid(), Date()), CalSpanAllEvents));
         ASSERT_TRUE(outside->removeEvent(outside->eventWithUID(far->uid(), Date()), CalSpanAllEvents));
+        if (then == LeftCutShort) {
+            // Its calendar's deletes are taken; its own item stays.
+            EXPECT_TRUE(waitForRows(near->uid(), 0));
+            EXPECT_TRUE(waitForRows(far->uid(), 0));
+            jobs->backgroundFullSync();
+            EXPECT_EQ(rowsWithUID(rewritten->uid()), 1);
+            ASSERT_TRUE(QFile::remove(path));
+            EXPECT_TRUE(waitForRows(rewritten->uid(), 0));
+            continue;
+        }
         waitForReloadAfter(before, 3000);
         EXPECT_EQ(rowsWithUID(near->uid()), 1) << "its calendar is not read in full";
-        if (removed)
+        if (then == Removed)
             ASSERT_TRUE(QFile::remove(path));
         else
             writeInPlace(path, whole);
         EXPECT_TRUE(waitForRows(near->uid(), 0));
         EXPECT_TRUE(waitForRows(far->uid(), 0));
-        EXPECT_EQ(rowsWithUID(rewritten->uid()), removed ? 0 : 1);
+        EXPECT_EQ(rowsWithUID(rewritten->uid()), then == Removed ? 0 : 1);
         // The other program's own store reads the whole file again when its watch tells it.
-        if (!removed)
+        if (then == ReadWhole)
             ASSERT_TRUE(processEventsUntil(
                 [&] { return outside->removeEvent(outside->eventWithUID(rewritten->uid(), Date()), CalSpanAllEvents); }, 3000));
         EXPECT_TRUE(waitForRows(rewritten->uid(), 0));

@@ -357,6 +357,9 @@ struct CalCalendarStore::Index {
     // The uids, as the files hold them, held in several calendars: a write
     // of one of them settles the copies' uids anew.
     QSet<QString> inSeveralCalendars[2];
+    // The uids files held before they were found cut short (as of the last
+    // count; one since written whole or removed may stay until the next).
+    QSet<QString> unfinishedUids[2];
 
     // The file that counts for the uid and how many readable files hold it.
     UidFiles filesOf(const QString& uid, bool tasks) const;

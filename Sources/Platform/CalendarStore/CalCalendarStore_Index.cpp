@@ -42,6 +42,12 @@ qint64 modificationOf(const QFileInfo& info)
     return info.lastModified().toMSecsSinceEpoch();
 }
 
+// A file found empty or cut short whose last change is older than this is
+// no write in progress (another program's write takes well under a second):
+// it is broken. It keeps back the delete of its own item, not those of its
+// whole calendar for good.
+constexpr qint64 unfinishedForGoodMs = 5 * 60 * 1000;
+
 // Files of a listing are read and parsed by up to this many threads, one for
 // every so many files.
 constexpr qsizetype readHelpers = 7;
@@ -376,6 +382,8 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
         file.problem = bytes.trimmed().isEmpty() ? QStringLiteral("empty")
                        : file.leftOut            ? QStringLiteral("no calendar object (no BEGIN:VCALENDAR)")
                                                  : QStringLiteral("cut short (no END:VCALENDAR)");
+        // The item it held until now is the one it may hold once written whole.
+        if (file.unfinished && old && (old->usable() || old->unfinished)) file.uid = old->uid;
     }
     if (!file.problem.isEmpty()) {
         logOnce(file.path, file.problem);
@@ -475,6 +483,8 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(QList
         QHash<QString, UidFiles> all;
         QSet<QString>& several = inSeveralCalendars[isTasks ? 1 : 0];
         several.clear();
+        QSet<QString>& cutShort = unfinishedUids[isTasks ? 1 : 0];
+        cutShort.clear();
         // Of each uid as the files hold it: the calendar that holds it first.
         QHash<QString, const CalendarEntry*> firstCalendar;
         QSet<QString> before, after;
@@ -482,6 +492,7 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(QList
         for (CalendarEntry& calendar : calendars) {
             for (FileEntry& file : isTasks ? calendar.tasks : calendar.events) {
                 file.duplicate = false;
+                if (file.unfinished && !file.uid.isEmpty()) cutShort.insert(file.uid);
                 if (!file.problem.isEmpty()) continue;
                 if (renamed) before.insert(file.uid);
                 const QString held = fileUidOf(file.uid);
@@ -688,12 +699,16 @@ std::optional<QByteArray> CalCalendarStore::readStoreFile(const QString& path, S
 QStringList CalCalendarStore::unreadableFilesLocked(bool withSecondFiles) const
 {
     ensureIndexedLocked();
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     QStringList files;
     for (const CalendarEntry& calendar : m_index->calendars) {
         files += calendar.unlistable;
         for (const auto* list : {&calendar.events, &calendar.tasks})
-            for (const FileEntry& file : *list)
-                if (!file.usable() && !file.leftOut && (withSecondFiles || !file.problem.isEmpty())) files << file.path;
+            for (const FileEntry& file : *list) {
+                if (file.usable() || file.leftOut || (!withSecondFiles && file.problem.isEmpty())) continue;
+                if (!withSecondFiles && file.unfinished && file.modified < nowMs - unfinishedForGoodMs) continue;
+                files << file.path;
+            }
     }
     return files;
 }

@@ -77,8 +77,13 @@ CalError CalCalendarStore::missingItemErrorLocked(const QString& uid, bool tasks
 {
     QStringList unusable;
     if (!uid.isEmpty())
-        for (const CalendarEntry& calendar : m_index->calendars)
+        for (const CalendarEntry& calendar : m_index->calendars) {
             if (calendar.listable) queryIsIncompleteLocked(calendar, tasks, uid, &unusable);
+            // A file of another name that held the uid and is now cut short.
+            if (!m_index->unfinishedUids[tasks ? 1 : 0].contains(uid)) continue;
+            for (const FileEntry& file : tasks ? calendar.tasks : calendar.events)
+                if (file.unfinished && file.uid == uid && !unusable.contains(file.path)) unusable << file.path;
+        }
     if (!unusable.isEmpty())
         return CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + unusable.join(QStringLiteral(", ")));
     return CalError::make(CalError::Code::NotFound, (tasks ? QStringLiteral("no task ") : QStringLiteral("no event ")) + uid);
