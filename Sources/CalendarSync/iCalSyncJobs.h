@@ -508,6 +508,9 @@ private:
     bool writeICalEvent(const TaskPtr& item, const CalEventPtr& record, qint64 scope, bool create);
     std::vector<bool> writeNewICalEvents(const std::vector<std::pair<TaskPtr, CalEventPtr>>& copies, qint64 scope);
     void linkToStoreCopy(const TaskPtr& item, const CalEvent& record);
+    // Links an item (a root and its changed occurrences) to the uid its
+    // store copy has after a write, when the write changed it.
+    void followWrittenUid(const TaskPtr& item, const QString& written, bool task);
     // Flushes what this thread wrote in an open store batch: a new copy is
     // linked only once it is on the disk. False (logged) when it is not.
     bool storeCopiesAreDurable(const char* what, qsizetype count) const;

@@ -195,6 +195,9 @@ bool iCalSyncJobs::storeCopyIsDurable(const char* what, const TaskPtr& item) con
 bool iCalSyncJobs::saveICalEvent(const TaskPtr& item, const CalEventPtr& record, qint64 scope, bool create)
 {
     if (!writeICalEvent(item, record, scope, create)) return false;
+    // A series ended before an occurrence goes on under a uid of its own,
+    // linked by its own step.
+    if (!create && scope != 2) followWrittenUid(item, record->uid(), false);
     if (!create) return true;
     // Inside a batch the new file may not be on the disk yet: no link to it
     // is stored before it is.
@@ -527,7 +530,27 @@ bool iCalSyncJobs::updateTaskOnICal(const TaskPtr& task, const CalTaskPtr& iCalT
         tellChangeRefused(iCalTask->calendar() ? iCalTask->calendar() : storeCalendarOfItem(task), error);
         return false;
     }
+    followWrittenUid(task, iCalTask->uid(), true);
     return true;
+}
+
+void iCalSyncJobs::followWrittenUid(const TaskPtr& item, const QString& written, bool task)
+{
+    // A move changes the uid the store knows the file by: into a calendar
+    // listed before one holding the uid too, or into one holding it already
+    // (the moved item is then an event of its own there, under a new uid).
+    const QString former = item ? item->iCalUID() : QString();
+    if (written.isEmpty() || former.isEmpty() || written == former || (!task && item->parentId() != -1)) return;
+    // The rows as stored: the job's copy of the item may be older than the row.
+    CoreData* data = CoreData::shared();
+    const TaskPtr stored = data ? data->taskWithPrimaryKey(item->primaryKey()) : nullptr;
+    if (!stored) return;
+    TaskList rows{stored};
+    if (!task) rows += data->getAllDetachedEventWithParentID(item->primaryKey());
+    for (const TaskPtr& row : rows)
+        if (row->iCalUID() == former && !row->storeICalLink(written, row->occurrence(), false))
+            qWarning().noquote() << "The link of" << named(row) << "to its store copy could not be stored";
+    if (!CalCalendarStore::calendarOfCopy(written).isEmpty()) m_rowsMayLinkCopies[task ? 1 : 0] = true;
 }
 
 bool iCalSyncJobs::deleteTaskOnICal(const CalTaskPtr& iCalTask)

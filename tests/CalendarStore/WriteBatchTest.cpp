@@ -230,6 +230,9 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
                  {"TWICE.ics", "zz-second.ics", true},
                  {"TWICE.ics", "TWICE.ics", false, true},
                  {"TWICE.ics", "zz-second.ics", false, false, true},
+                 // Moved into the calendar of its copy: an event of its own there.
+                 {"TWICE.ics", "TWICE.ics", false, true, true},
+                 {"todo.ics", "todo.ics", false, true, true, nullptr, true},
                  {"invite.ics", "zz-second.ics", false, false, true, "invite.ics"},
                  {"todo.ics", "zz-second.ics", false, false, true, "todo.ics", true}};
     for (const auto& c : cases) {
@@ -264,16 +267,35 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
         if (c.firstMovedToOtherCalendar) {
             const CalCalendarPtr target = reader->calendarWithUID(QStringLiteral("ZZ-COPY"));
             ASSERT_TRUE(target);
+            QString movedUid;
             if (c.tasks) {
                 const CalTaskPtr counting = reader->taskWithUID(uid);
                 counting->setCalendar(target);
                 counting->setTitle(QStringLiteral("Moved"));
                 ASSERT_TRUE(reader->saveTask(counting));
+                movedUid = counting->uid();
             } else {
                 const CalEventPtr counting = reader->eventWithUID(uid, Date());
                 counting->setCalendar(target);
                 counting->setTitle(QStringLiteral("Moved"));
                 ASSERT_TRUE(reader->saveEvent(counting, CalSpanAllEvents));
+                movedUid = counting->uid();
+            }
+            if (c.secondInOtherCalendar) {
+                // The copy there stays as it was, and so does its uid.
+                EXPECT_FALSE(QFileInfo::exists(first));
+                EXPECT_EQ(readBytes(second), file("Second", c.tasks));
+                EXPECT_NE(movedUid, uid);
+                for (const auto& store : {reader, CalCalendarStore::create(root())}) {
+                    const auto titleOf = [&](const QString& of) {
+                        if (c.tasks) return store->taskWithUID(of) ? store->taskWithUID(of)->title() : QString();
+                        return store->eventWithUID(of, Date()) ? store->eventWithUID(of, Date())->title() : QString();
+                    };
+                    EXPECT_EQ(titleOf(uid), QStringLiteral("Second"));
+                    EXPECT_EQ(titleOf(movedUid), QStringLiteral("Moved"));
+                }
+                for (const QString& name : QDir(otherEvents).entryList(QDir::Files)) ASSERT_TRUE(QFile::remove(otherEvents + name));
+                continue;
             }
             const QString moved = otherEvents + (c.theirs ? QStringLiteral("TWICE.ics") : QLatin1String(c.first));
             EXPECT_FALSE(QFileInfo::exists(first));

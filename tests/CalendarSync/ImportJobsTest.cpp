@@ -327,7 +327,9 @@ TEST_F(ImportJobsTest, EventUpdatedAndDeletedOutsideFollowsAndAnEventMovedBeyond
 // both) is an item in each calendar's category. When the file that the plain
 // uid names goes (noticed while running, or found by the full sync of a
 // start), its item goes; the other calendar's item stays the same row (its
-// tag kept) and follows its file under the plain uid.
+// tag kept) and follows its file under the plain uid. Moved into the other's
+// calendar, the first item is an event of its own there: the other's file
+// and item stay as they were.
 TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
 {
     auto family = CalCalendar::calendar();
@@ -338,9 +340,11 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
     const QString homeFile = eventsFolderOf(calendarFolder()) + QStringLiteral("invite.ics");
     const QString familyFile =
         eventsFolderOf(QStringLiteral("%1/%2.calendar").arg(storeFolder.path(), family->uid())) + QStringLiteral("invite.ics");
-    for (const bool whileClosed : {false, true}) {
-        SCOPED_TRACE(whileClosed ? "gone while closed" : "gone while running");
-        const QString uid = whileClosed ? QStringLiteral("INVITE-2") : QStringLiteral("INVITE-1");
+    enum Then { GoneWhileRunning, GoneWhileClosed, MovedToTheOther };
+    for (const Then then : {GoneWhileRunning, GoneWhileClosed, MovedToTheOther}) {
+        SCOPED_TRACE(int(then));
+        const bool whileClosed = then == GoneWhileClosed;
+        const QString uid = QStringLiteral("INVITE-%1").arg(int(then));
         const QByteArray bytes = seriesWithExceptions(uid, false);
         renameIn(homeFile, bytes);
         renameIn(familyFile, bytes);
@@ -361,6 +365,37 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
         second->setTagList(QStringLiteral("/Kept"));
         ASSERT_TRUE(second->dehydrate());
 
+        if (then == MovedToTheOther) {
+            const TaskPtr first = Task::initWithPrimaryKey(dataManager().getRootEventWithUID(uid)->primaryKey());
+            QFile file(secondFile);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray secondBytes = file.readAll();
+            first->setCalendarId(second->calendarId());
+            first->setTaskName(QStringLiteral("Moved"));
+            first->setLocalStartDate(first->startTime());
+            first->setLocalEndDate(first->endTime());
+            first->setPrevtz(first->tz());
+            ASSERT_TRUE(first->dehydrate());
+            jobs->backgroundOneWaySyncUpdateToICalEvent(first, 1);
+            ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+            settle();
+            EXPECT_FALSE(QFileInfo::exists(firstFile));
+            ASSERT_TRUE(file.seek(0));
+            EXPECT_EQ(file.readAll(), secondBytes);
+            const TaskPtr moved = Task::initWithPrimaryKey(first->primaryKey());
+            ASSERT_TRUE(moved);
+            EXPECT_NE(CalCalendarStore::fileUidOf(moved->iCalUID()), uid);
+            ASSERT_TRUE(store->eventWithUID(moved->iCalUID(), Date()));
+            EXPECT_EQ(store->eventWithUID(moved->iCalUID(), Date())->title(), QStringLiteral("Moved"));
+            const TaskPtr kept = Task::initWithPrimaryKey(second->primaryKey());
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->tagList(), QStringLiteral("/Kept"));
+            EXPECT_EQ(kept->iCalUID(), uid);
+            ASSERT_TRUE(QFile::remove(secondFile));
+            ASSERT_TRUE(QFile::remove(store->eventFilePath(moved->iCalUID())));
+            ASSERT_TRUE(waitForRows(uid, 0));
+            continue;
+        }
         if (whileClosed) {
             unnoticed([&] { ASSERT_TRUE(QFile::remove(firstFile)); });
             jobs->backgroundFullSync();

@@ -790,33 +790,45 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         if (!writeFileLocked(path, bytes, error)) return false;
         indexWrittenLocked(source, false, path, bytes, *document);
     } else {
+        // The calendar moved to holds a file of the uid already (the copy
+        // another program keeps there is an item of its own): the moved
+        // event joins it as an event of its own, under a new uid, and that
+        // file stays as it is.
+        const bool joinsCopy = calendarHoldsUidLocked(target, false, uid);
+        const QString movedUid = joinsCopy ? newUid() : uid;
         // Events of other uids in the file stay where they are.
+        const bool shared = document->holdsOtherEvents();
         std::unique_ptr<ICalendarFile> movedDocument;
-        if (document->holdsOtherEvents() && (movedDocument = ICalendarFile::parse(bytes))) {
+        if ((shared || joinsCopy) && (movedDocument = ICalendarFile::parse(bytes))) {
             movedDocument->setOwnUid(uid);
             movedDocument->removeOtherEvents();
-            document->removeOwnEvents();
+            if (joinsCopy) movedDocument->renameOwnEvents(movedUid);
+            if (shared) document->removeOwnEvents();
         }
+        if (joinsCopy && !movedDocument)
+            return reportCalError(error, CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + path));
         const QByteArray movedBytes = movedDocument ? movedDocument->toBytes() : bytes;
-        moved = writeMovedFileLocked(target->folder + QLatin1Char('/') + eventsFolder, false, uid, QFileInfo(path).fileName(),
-                                     movedBytes, error);
+        moved = writeMovedFileLocked(target->folder + QLatin1Char('/') + eventsFolder, false, movedUid,
+                                     joinsCopy ? fileNameOf(movedUid) : QFileInfo(path).fileName(), movedBytes, error);
         if (moved.isEmpty()) return false;
-        const QByteArray left = movedDocument ? document->toBytes() : QByteArray();
-        const bool removed = movedDocument ? writeFileLocked(path, left, error) : removeFileLocked(path, error);
+        const QByteArray left = shared ? document->toBytes() : QByteArray();
+        const bool removed = shared ? writeFileLocked(path, left, error) : removeFileLocked(path, error);
         indexWrittenLocked(target, false, moved, movedBytes, movedDocument ? *movedDocument : *document);
-        if (movedDocument && removed) {
+        if (shared && removed) {
             indexWrittenLocked(source, false, path, left, *document);
-            reportOtherUidOfFileLocked(source, path, uid);
+            reportOtherUidOfFileLocked(source, path, record);
         } else
             reindexFileLocked(source, false, path);
         if (!removed) return false;
+        // No other file of the uid stays in the calendar it left (it would
+        // bring the item back there), nor beside it in the one it joined
+        // (counting first by its name, it would hide the move). Other
+        // calendars' files of the uid are their own items.
+        if (!removeOtherFilesOfUidLocked(false, uid, error, QString(), {source})) return false;
+        if (!joinsCopy && !removeOtherFilesOfUidLocked(false, uid, error, moved, {target})) return false;
+        event->m_uid = uidOfFileLocked(target, false, moved, movedUid);
     }
-    // Moved, no other file of the uid stays in the calendar it left (it
-    // would bring the item back there), nor beside it in the one it joined
-    // (counting first by its name, it would hide the move). Other
-    // calendars' files of the uid are their own items.
-    if (!moved.isEmpty() && !removeOtherFilesOfUidLocked(false, uid, error, moved, {source, target})) return false;
-    event->m_uid = moved.isEmpty() ? uidOfFileLocked(source, false, path, record) : uidOfFileLocked(target, false, moved, uid);
+    if (moved.isEmpty()) event->m_uid = uidOfFileLocked(source, false, path, record);
     if (!occurrence) event->m_occurrence = event->startDate();
     return reportCalError(error, CalError::none());
 }
@@ -1181,6 +1193,17 @@ bool CalCalendarStore::removeOtherFilesOfUidLocked(bool tasks, const QString& ui
     }
 }
 
+bool CalCalendarStore::calendarHoldsUidLocked(const CalendarEntry* calendar, bool tasks, const QString& uid) const
+{
+    if (!calendar) return false;
+    const QString prefix = calendar->folder + QLatin1Char('/');
+    for (const QString& record : {uid, copyUid(uid, calendar->calendar.m_uid)}) {
+        const Index::UidFiles files = m_index->filesOf(record, tasks);
+        if (files.files > 0 && files.counting.toString().startsWith(prefix)) return true;
+    }
+    return false;
+}
+
 QString CalCalendarStore::uidOfFileLocked(const CalendarEntry* calendar, bool tasks, const QString& path,
                                           const QString& otherwise) const
 {
@@ -1254,6 +1277,11 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         document = ICalendarFile::newCalendar();
     }
     const QByteArray unedited = location && task->m_fileStaysWhenAlike ? document->textWithoutStamps() : QByteArray();
+    // Moved to a calendar that holds a file of the uid already (another
+    // program's copy there, an item of its own): a task of its own there.
+    const QString formerUid = uid;
+    const bool joinsCopy = source && source != target && calendarHoldsUidLocked(target, true, uid);
+    if (joinsCopy) uid = newUid();
     document->writeTask(uid, data);
     if (source == target && !unedited.isEmpty() && document->textWithoutStamps() == unedited) {
         task->m_uid = record;
@@ -1262,7 +1290,7 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
     const QByteArray bytes = document->toBytes();
     QString path;
     if (source && source != target) {
-        path = writeMovedFileLocked(folder, true, uid, QFileInfo(oldPath).fileName(), bytes, error);
+        path = writeMovedFileLocked(folder, true, uid, joinsCopy ? fileNameOf(uid) : QFileInfo(oldPath).fileName(), bytes, error);
         if (path.isEmpty()) return false;
     } else {
         path = folder + QLatin1Char('/') + (location ? QFileInfo(oldPath).fileName() : newFileNameLocked(folder, true, uid));
@@ -1274,7 +1302,9 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         reindexFileLocked(source, true, oldPath);
     }
     indexWrittenLocked(target, true, path, bytes, *document);
-    if (source && source != target && removed && !removeOtherFilesOfUidLocked(true, uid, error, path, {source, target}))
+    if (source && source != target && removed
+        && (!removeOtherFilesOfUidLocked(true, formerUid, error, QString(), {source})
+            || (!joinsCopy && !removeOtherFilesOfUidLocked(true, uid, error, path, {target}))))
         return false;
     task->m_uid = uidOfFileLocked(target, true, path, uid);
     return removed && reportCalError(error, CalError::none());

@@ -328,6 +328,8 @@ private:
     // it takes the uid's own name, or failing that one made from the uid.
     QString writeMovedFileLocked(const QString& folder, bool tasks, const QString& uid, const QString& name,
                                  const QByteArray& bytes, CalError* error);
+    // Whether a file of the calendar holds the uid (as the files hold it).
+    bool calendarHoldsUidLocked(const CalendarEntry* calendar, bool tasks, const QString& uid) const;
     // The item's uid of the calendar's file at the path; `otherwise` when it has none.
     QString uidOfFileLocked(const CalendarEntry* calendar, bool tasks, const QString& path, const QString& otherwise) const;
     // Keeps the name of a file about to be removed when it is not its uid's own.
