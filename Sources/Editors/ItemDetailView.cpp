@@ -413,7 +413,11 @@ void ItemDetailView::selectCalendar()
         const CalendarPtr stored = dataManager ? dataManager->calendarWithPrimaryKey(m_task->calendarId()) : nullptr;
         if (!isRevertShown() && (stored ? stored->calendarName() : QString()) != button->titleOfSelectedItem())
             showRevert();
-        updateTagListWithCal(chosenCategory(), m_task);
+        // Tags typed and not saved yet stay through a change of category;
+        // the former category's own tags go with it.
+        const TaskPtr shown = m_task->copy();
+        shown->setTagList(ownTagList(m_tagDetailView->objectValue(), m_shownCategoryTags));
+        updateTagListWithCal(chosenCategory(), shown);
         return;
     }
     const CalendarPtr category = chosenCategory();
@@ -463,6 +467,7 @@ QString ItemDetailView::ownTagList(const QStringList& tokens, const QString& cat
 
 void ItemDetailView::updateTagListWithCal(const CalendarPtr& category, const TaskPtr& item)
 {
+    m_shownCategoryTags = category ? category->tagList() : QString();
     const QStringList shown = tagsToShow(category ? category->tagList() : QString(), item ? item->tagList() : QString());
     m_tagDetailView->setObjectValue(shown);
     if (shown.isEmpty()) m_tagDetailView->setPlaceholderString(TextTable::localizedString(QStringLiteral("tagTooltip")));

@@ -231,6 +231,7 @@ protected:
     CustomTextView* m_desc = nullptr;
     DetailRow* m_tagRow = nullptr;
     TagTokenDetailView* m_tagDetailView = nullptr;
+    QString m_shownCategoryTags;  // the tags of the category the tag field shows
     LinkSection* m_currentLinkSection = nullptr;
     Button* m_saveBtn = nullptr;
     Button* m_cancelBtn = nullptr;

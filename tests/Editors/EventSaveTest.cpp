@@ -434,13 +434,16 @@ TEST_F(EventSaveTest, CategoryTagsStayOffTheEventAndNewNamesBecomeTags)
     const CalendarPtr category = addCategory(0, 0, QStringLiteral("/work"));
     const TaskPtr item = storedEvent(localDate(2014, 1, 15, 10), localDate(2014, 1, 15, 11));
     EventDetailView& form = editForm(item);
+    // A tag typed before the category is chosen stays.
+    form.tagDetailView()->setObjectValue({QStringLiteral("typed")});
     choose(form.calendarBtn(), int(category->primaryKey()));
-    form.tagDetailView()->setObjectValue({QStringLiteral("work"), QStringLiteral("fresh"), QStringLiteral("fresh")});
+    EXPECT_EQ(form.tagDetailView()->objectValue(), QStringList({QStringLiteral("work"), QStringLiteral("typed")}));
+    form.tagDetailView()->setObjectValue({QStringLiteral("work"), QStringLiteral("typed"), QStringLiteral("fresh"), QStringLiteral("fresh")});
     form.showRevert();
     form.doneEdit();
     const TaskPtr stored = reread(item);
     EXPECT_EQ(stored->calendarId(), category->primaryKey());
-    EXPECT_EQ(stored->tagList(), QStringLiteral("/fresh"));
+    EXPECT_EQ(stored->tagList(), QStringLiteral("/typed/fresh"));
     const TagList tags = dataManager().tagList();
     EXPECT_EQ(std::count_if(tags.cbegin(), tags.cend(),
                             [](const TagPtr& tag) { return tag->tagName() == QStringLiteral("fresh"); }),
