@@ -249,8 +249,15 @@ QStringList iCalSyncJobs::followStoreCopies(const QStringList& uids, bool tasks,
             roots.append({row, now, category->iCalUID()});
             if (!now.isEmpty()) taken.insert(now);
         }
+        // A row already linked to its calendar's file keeps it: another row
+        // of that calendar (its category just changed, its move not yet
+        // written) is not linked to the same file.
+        QSet<QString> kept;
+        for (const Root& root : std::as_const(roots))
+            if (root.now == root.item->iCalUID()) kept.insert(root.now);
         for (const Root& root : std::as_const(roots)) {
             const QString was = root.item->iCalUID();
+            if (root.now != was && kept.contains(root.now)) continue;
             QString next = root.now;
             // Its calendar's file went while another calendar's took its uid.
             if (next.isEmpty() && taken.contains(was)) next = CalCalendarStore::copyUid(fileUid, root.calendar);
