@@ -673,10 +673,20 @@ TEST_F(ImportJobsTest, DeletesHeldBackByAFileRewrittenInPlaceAreTakenOnceItReads
             // Its calendar's deletes are taken; its own item stays.
             EXPECT_TRUE(waitForRows(near->uid(), 0));
             EXPECT_TRUE(waitForRows(far->uid(), 0));
+            // So at a start, named otherwise, with another delete made while closed.
+            const CalEventPtr atStart = outsideEvent(QStringLiteral("Deleted at start"), local(2014, 3, 23, 9));
+            ASSERT_TRUE(waitForRows(atStart->uid(), 1));
+            const QString renamed = QFileInfo(path).path() + QStringLiteral("/renamed-broken.ics");
+            unnoticed([&] {
+                ASSERT_TRUE(QFile::rename(path, renamed));
+                ASSERT_TRUE(QFile::remove(outside->eventFilePath(atStart->uid())));
+            });
             jobs->backgroundFullSync();
+            EXPECT_EQ(rowsWithUID(atStart->uid()), 0);
             EXPECT_EQ(rowsWithUID(rewritten->uid()), 1);
-            ASSERT_TRUE(QFile::remove(path));
-            EXPECT_TRUE(waitForRows(rewritten->uid(), 0));
+            unnoticed([&] { ASSERT_TRUE(QFile::remove(renamed)); });
+            jobs->backgroundFullSync();
+            EXPECT_EQ(rowsWithUID(rewritten->uid()), 0);
             continue;
         }
         waitForReloadAfter(before, 3000);

@@ -502,6 +502,12 @@ inline size_t textDigest(const QString& text)
     return size_t(digest);
 }
 
+// A file found empty or cut short whose last change is older than this is
+// no write in progress (another program's write takes well under a second):
+// it is broken. It keeps back the delete of its own item, not those of its
+// whole calendar for good.
+inline constexpr qint64 unfinishedForGoodMs = 5 * 60 * 1000;
+
 // How far from now an event file's times must all lie for the index to keep
 // it without its VEVENTs: the sync's window and the views look nearer.
 inline constexpr double keptParsedSeconds = 400 * 86400.0;

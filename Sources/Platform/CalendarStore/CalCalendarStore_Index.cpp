@@ -42,11 +42,16 @@ qint64 modificationOf(const QFileInfo& info)
     return info.lastModified().toMSecsSinceEpoch();
 }
 
-// A file found empty or cut short whose last change is older than this is
-// no write in progress (another program's write takes well under a second):
-// it is broken. It keeps back the delete of its own item, not those of its
-// whole calendar for good.
-constexpr qint64 unfinishedForGoodMs = 5 * 60 * 1000;
+
+// The first UID line of a file's text (its part, when cut short), as written.
+QString uidLineOf(const QByteArray& bytes)
+{
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.size() > 4 && line.left(4).toUpper() == "UID:") return QString::fromUtf8(line.mid(4));
+    }
+    return {};
+}
 
 // Files of a listing are read and parsed by up to this many threads, one for
 // every so many files.
@@ -382,8 +387,12 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
         file.problem = bytes.trimmed().isEmpty() ? QStringLiteral("empty")
                        : file.leftOut            ? QStringLiteral("no calendar object (no BEGIN:VCALENDAR)")
                                                  : QStringLiteral("cut short (no END:VCALENDAR)");
-        // The item it held until now is the one it may hold once written whole.
-        if (file.unfinished && old && (old->usable() || old->unfinished)) file.uid = old->uid;
+        // The item it held until now (or, read first so, the uid its part
+        // names) is the one it may hold once written whole.
+        if (file.unfinished && old && (old->usable() || old->unfinished) && !old->uid.isEmpty())
+            file.uid = old->uid;
+        else if (file.unfinished)
+            file.uid = uidLineOf(bytes);
     }
     if (!file.problem.isEmpty()) {
         logOnce(file.path, file.problem);

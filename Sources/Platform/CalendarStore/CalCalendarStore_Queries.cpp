@@ -59,8 +59,11 @@ bool CalCalendarStore::queryIsIncompleteLocked(const CalendarEntry& calendar, bo
         }
         return incomplete;
     }
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     for (const FileEntry& file : entries) {
         if (file.problem.isEmpty() || file.leftOut) continue;
+        // Broken for minutes, it hides its own item alone (missingItemErrorLocked).
+        if (file.unfinished && file.modified < nowMs - unfinishedForGoodMs) continue;
         // A query for one uid misses only the file that may hold it.
         if (!uid.isEmpty() && QFileInfo(file.path).fileName() != fileNameOf(fileUidOf(uid))) continue;
         incomplete = true;
@@ -80,9 +83,12 @@ CalError CalCalendarStore::missingItemErrorLocked(const QString& uid, bool tasks
         for (const CalendarEntry& calendar : m_index->calendars) {
             if (calendar.listable) queryIsIncompleteLocked(calendar, tasks, uid, &unusable);
             // A file of another name that held the uid and is now cut short.
-            if (!m_index->unfinishedUids[tasks ? 1 : 0].contains(uid)) continue;
+            const QSet<QString>& cutShort = m_index->unfinishedUids[tasks ? 1 : 0];
+            const QString held = fileUidOf(uid);
+            if (!cutShort.contains(uid) && !cutShort.contains(held)) continue;
             for (const FileEntry& file : tasks ? calendar.tasks : calendar.events)
-                if (file.unfinished && file.uid == uid && !unusable.contains(file.path)) unusable << file.path;
+                if (file.unfinished && (file.uid == uid || file.uid == held) && !unusable.contains(file.path))
+                    unusable << file.path;
         }
     if (!unusable.isEmpty())
         return CalError::make(CalError::Code::CannotRead, QStringLiteral("cannot read ") + unusable.join(QStringLiteral(", ")));

@@ -296,19 +296,21 @@ CalCalendarStore::Changes CalCalendarStore::compare(const Index& before, const I
     // A file that could not be read in full (caught empty mid-rewrite) and
     // now reads whole with nothing to use in it changes no uid's entry, yet
     // it may be its item's delete (a calendar with nothing in it), and its
-    // calendar's deletes it held back are due: the uid its name stands for
-    // is reported gone, and the jobs check what the store says of it.
+    // calendar's deletes it held back are due: the uid it held when cut
+    // short (else the one its name stands for) is reported gone, and the
+    // jobs check what the store says of it.
     const auto readWholeAgain = [](const Index& old, const Index& now, bool tasks, QStringList* out) {
-        QSet<QString> unread;
+        QHash<QString, QString> unread;  // path, uid
         for (const CalendarEntry& calendar : old.calendars)
             for (const FileEntry& file : tasks ? calendar.tasks : calendar.events)
-                if (!file.problem.isEmpty() && !file.leftOut) unread.insert(file.path);
+                if (!file.problem.isEmpty() && !file.leftOut)
+                    unread.insert(file.path, file.uid.isEmpty() ? uidWhenNoneOf(file.path) : file.uid);
         if (unread.isEmpty()) return;
         QSet<QString> listed;
         for (const CalendarEntry& calendar : now.calendars)
             for (const FileEntry& file : tasks ? calendar.tasks : calendar.events) {
                 listed.insert(file.path);
-                const QString uid = uidWhenNoneOf(file.path);
+                const QString uid = unread.value(file.path);
                 if (!file.leftOut || !unread.contains(file.path) || out[0].contains(uid) || out[1].contains(uid)
                     || out[2].contains(uid))
                     continue;
@@ -317,8 +319,9 @@ CalCalendarStore::Changes CalCalendarStore::compare(const Index& before, const I
         // So is one that is gone since (removed by another program while it
         // was read): nothing else would tell of it, and the deletes it held
         // back waited for the next start.
-        for (const QString& path : std::as_const(unread)) {
-            const QString uid = uidWhenNoneOf(path);
+        for (auto it = unread.cbegin(); it != unread.cend(); ++it) {
+            const QString& path = it.key();
+            const QString& uid = it.value();
             if (listed.contains(path) || out[0].contains(uid) || out[1].contains(uid) || out[2].contains(uid)) continue;
             out[2] << uid;
         }
