@@ -114,7 +114,9 @@ path = {os.path.join(folder, "cache.db")}
         listed = subprocess.run(["khal", "-c", config, "list", "--format",
                                  "{calendar} {start-long} {end-long} {all-day}",
                                  "--day-format", "DAY", *window], capture_output=True, text=True, timeout=300)
-    if listed.returncode != 0 or listed.stderr.strip():
+    # khal warns of a file it still lists (an excluded start its rule does not give).
+    errors = [line for line in listed.stderr.splitlines() if line.strip() and "warning:" not in line]
+    if listed.returncode != 0 or errors:
         raise RuntimeError(f"khal: {listed.stderr.strip()} (exit {listed.returncode})")
     # An event is listed on every day it spans, a doubled one twice on its day.
     most = [{} for _ in texts]

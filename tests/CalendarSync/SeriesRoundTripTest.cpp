@@ -463,6 +463,11 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // in UTC, retitled, and (in New York) moved, keeping its TZID.
         {"utc-zone-weekly-across-change.ics", {0, 0}, {0, 0}, Retitled},
         {"counted-once.ics", {1, 0}, {0, 0}},
+        // A start off its rule, the readers counting the rule without it:
+        // its first occurrence moved by a change, and a rule of one with its
+        // start excluded.
+        {"off-rule-start-moved.ics", {0, 0}, {0, 0}, Retitled},
+        {"counted-once-start-excluded.ics", {0, 0}, {0, 0}, Retitled},
         {"weekly-changed-after-cut.ics", {0, 0}, {1, 0}, FromTheFourth},
         {"weekly-split-stopped.ics", {0, 0}, {1, 0}, FromTheFourthStopped},
         // Mondays 09:00 in Tokyo, counted past both machines' clock changes:
