@@ -269,6 +269,7 @@ bool iCalSyncJobs::settlePendingStoreCopies(QSet<qint64>* settledKeys)
         } else {
             item->setICalUID(QString());
             if (!item->dehydrate()) qWarning().noquote() << "Calendar store: the mark of item" << item->primaryKey() << "could not be removed";
+            else iCalSync::reserveStoreCopyUid(item->primaryKey(), uid);
         }
     }
     if (!unit.commit()) {

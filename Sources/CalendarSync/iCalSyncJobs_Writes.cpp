@@ -288,10 +288,14 @@ struct NamedGroup {
 // or one whose store came back empty) is written back under it: to other
 // programs and to readers set up on a folder it is the same event, and its
 // old copy, should it come back, is that copy, not a second one.
+// An item without one whose first copy the store refused before is written
+// under the uid it tried then.
 template <class Record>
-QString uidToWrite(const TaskPtr& item, const NewCopySteps<Record>& steps, QSet<QString>* taken)
+QString uidToWrite(const TaskPtr& item, const NewCopySteps<Record>& steps, const QHash<qint64, QString>& reserved,
+                   QSet<QString>* taken)
 {
-    const QString& uid = item->iCalUID();
+    QString uid = item->iCalUID();
+    if (uid.isEmpty()) uid = reserved.value(item->primaryKey());
     // Two items of one group never share a copy: the second gets a uid of its own.
     if (uid.isEmpty() || uid.startsWith(pendingStoreCopyMark) || steps.holds(uid) || taken->contains(uid)) return newStoreUid();
     taken->insert(uid);
@@ -299,12 +303,13 @@ QString uidToWrite(const TaskPtr& item, const NewCopySteps<Record>& steps, QSet<
 }
 
 template <class Record>
-bool markGroup(Transaction& unit, const TaskList& items, const NewCopySteps<Record>& steps, NamedGroup<Record>* group)
+bool markGroup(Transaction& unit, const TaskList& items, const NewCopySteps<Record>& steps,
+               const QHash<qint64, QString>& reserved, NamedGroup<Record>* group)
 {
     group->copies.reserve(size_t(items.size()));
     QSet<QString> taken;
     for (const TaskPtr& item : items) {
-        const auto record = steps.make(uidToWrite(item, steps, &taken));
+        const auto record = steps.make(uidToWrite(item, steps, reserved, &taken));
         unit.keep(item);
         group->formerUids << item->iCalUID();
         if (!item->storeICalLink(pendingStoreCopyMark + record->uid(), item->occurrence())) return false;
@@ -342,19 +347,23 @@ std::vector<bool> writeGroup(const NamedGroup<Record>& group, const std::shared_
 // the items of the others get their former link back. How many were linked.
 template <class Record>
 int linkGroup(Transaction& unit, const NamedGroup<Record>& group, const std::vector<bool>& written,
-              const NewCopySteps<Record>& steps)
+              const NewCopySteps<Record>& steps, const QHash<qint64, QString>& reserved)
 {
     int count = 0;
     for (size_t i = 0; i < group.copies.size(); ++i) {
         const auto& [item, record] = group.copies[i];
         unit.keep(item);
+        const QString& former = group.formerUids.at(qsizetype(i));
         if (written[i]) {
             steps.link(item, *record);
+            if (reserved.contains(item->primaryKey())) iCalSync::forgetStoreCopyUid(item->primaryKey());
             ++count;
         } else {
             // Through the link, so the record the job's copy was taken of gets it back too.
-            if (!item->storeICalLink(group.formerUids.at(qsizetype(i)), item->occurrence()))
+            if (!item->storeICalLink(former, item->occurrence()))
                 qWarning().noquote() << "The mark of" << named(item) << "could not be removed";
+            else if (former.isEmpty())
+                iCalSync::reserveStoreCopyUid(item->primaryKey(), record->uid());
         }
     }
     return count;
@@ -374,10 +383,11 @@ int writeNamedGroups(const TaskList& items, qsizetype perUnit, const std::shared
         qWarning().noquote() << "Calendar store: the names of" << count << "new store" << steps.kind
                              << "could not be stored; they are not written";
     };
+    const QHash<qint64, QString> reserved = iCalSync::reservedStoreCopyUids();
     NamedGroup<Record> group;
     {
         Transaction unit;
-        if (!markGroup(unit, items.mid(0, perUnit), steps, &group) || !unit.commit()) {
+        if (!markGroup(unit, items.mid(0, perUnit), steps, reserved, &group) || !unit.commit()) {
             namesNotStored(qMin(perUnit, items.size()));
             return 0;
         }
@@ -388,8 +398,8 @@ int writeNamedGroups(const TaskList& items, qsizetype perUnit, const std::shared
         const TaskList nextGroup = items.mid(from + perUnit, perUnit);
         NamedGroup<Record> next;
         Transaction unit;
-        const int count = linkGroup(unit, group, written, steps);
-        const bool marked = markGroup(unit, nextGroup, steps, &next);
+        const int count = linkGroup(unit, group, written, steps, reserved);
+        const bool marked = markGroup(unit, nextGroup, steps, reserved, &next);
         if (marked && unit.commit()) {
             linked += count;
             group = std::move(next);

@@ -195,6 +195,9 @@ QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
         // A series whose mark only deletes of single occurrences raised
         // (iCalSync::markStoreOccurrenceDeleteDue).
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreOccurrenceDeletes (itemKey INTEGER PRIMARY KEY);"),
+        // The uid a refused first copy of an item was written under
+        // (iCalSync::reserveStoreCopyUid).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreCopyUids (itemKey INTEGER PRIMARY KEY, uid TEXT NOT NULL);"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreRemovals (kind INTEGER NOT NULL, uid TEXT NOT NULL, "
                        "PRIMARY KEY (kind, uid));"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreSplits (seriesKey INTEGER PRIMARY KEY, uid TEXT NOT NULL, "

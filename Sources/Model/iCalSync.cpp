@@ -136,6 +136,33 @@ QByteArray iCalSync::storeWriteBase(qint64 itemKey)
     return bytes ? QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(query.get(), 0)) : QByteArray();
 }
 
+bool iCalSync::reserveStoreCopyUid(qint64 itemKey, const QString& uid)
+{
+    if (itemKey < 0 || uid.isEmpty()) return false;
+    RecordGuard guard;
+    QueryStatement keep("INSERT OR REPLACE INTO StoreCopyUids (itemKey, uid) VALUES (?, ?)");
+    keep.bind(1, itemKey).bind(2, uid);
+    return keep.isValid() && keep.execute("Calendar store: the uid of a refused new store copy could not be kept");
+}
+
+QHash<qint64, QString> iCalSync::reservedStoreCopyUids()
+{
+    QHash<qint64, QString> uids;
+    RecordGuard guard;
+    QueryStatement query("SELECT itemKey, uid FROM StoreCopyUids");
+    while (query.nextRow()) uids.insert(sqlite3_column_int64(query.get(), 0),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 1))));
+    return uids;
+}
+
+bool iCalSync::forgetStoreCopyUid(qint64 itemKey)
+{
+    RecordGuard guard;
+    QueryStatement forget("DELETE FROM StoreCopyUids WHERE itemKey = ?");
+    forget.bind(1, itemKey);
+    return forget.isValid() && forget.execute("Calendar store: the uid kept for a new store copy could not be removed");
+}
+
 QList<std::pair<qint64, qint64>> iCalSync::storeWritesDue()
 {
     QList<std::pair<qint64, qint64>> marks;

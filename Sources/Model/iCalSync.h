@@ -3,6 +3,7 @@
 #include "Date.h"
 #include "ModelTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -162,6 +163,14 @@ public:
     // kept stays until the mark goes; empty when none was kept.
     static bool keepStoreWriteBase(qint64 itemKey, const QByteArray& base);
     static QByteArray storeWriteBase(qint64 itemKey);
+    // The uid a new item's first store copy was written under when the
+    // store did not take it (a read-only calendar, a full disk): its next
+    // try writes the same uid, so other programs and the person's readers
+    // never see one event under a new uid at each try. Kept until the copy
+    // is linked; all of them in one read, as a batch of new copies asks.
+    static bool reserveStoreCopyUid(qint64 itemKey, const QString& uid);
+    static QHash<qint64, QString> reservedStoreCopyUids();
+    static bool forgetStoreCopyUid(qint64 itemKey);
     // The calendar of a deleted category is to be removed from the store:
     // recorded in the unit of the delete, and removed once the calendar is
     // gone from the disk. A marked uid is recorded without its mark. False

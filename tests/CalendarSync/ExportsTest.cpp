@@ -544,6 +544,17 @@ TEST_F(ExportsTest, NewItemsWithoutAStoreCalendarAreQuietAndRealFailuresAreLogge
         {"a task in a read-only calendar", Job::Task, 22, 1},
         {"tasks in a read-only calendar", Job::TaskList, 22, 1},
     };
+    const auto write = [&](Job job, const TaskPtr& item) {
+        switch (job) {
+        case Job::Event: sync->backgroundOneWaySyncInsertToICalEvent(item, false); break;
+        case Job::EventRoot: sync->backgroundOneWaySyncInsertToICalEventRoot(item); break;
+        case Job::EventList: sync->backgroundOneWaySyncInsertToICalEventList(TaskList{item}); break;
+        case Job::Task: sync->backgroundOneWaySyncInsertToICalTask(item, false); break;
+        case Job::TaskList: sync->backgroundOneWaySyncInsertToICalTaskList(TaskList{item}); break;
+        }
+        settle();
+    };
+    QList<std::tuple<Job, TaskPtr, QString>> refused;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool isTask = c.job == Job::Task || c.job == Job::TaskList;
@@ -552,14 +563,7 @@ TEST_F(ExportsTest, NewItemsWithoutAStoreCalendarAreQuietAndRealFailuresAreLogge
         item->setCalendarId(c.categoryId);
         ASSERT_TRUE(item->dehydrate());
         LogCapture log;
-        switch (c.job) {
-        case Job::Event: sync->backgroundOneWaySyncInsertToICalEvent(item, false); break;
-        case Job::EventRoot: sync->backgroundOneWaySyncInsertToICalEventRoot(item); break;
-        case Job::EventList: sync->backgroundOneWaySyncInsertToICalEventList(TaskList{item}); break;
-        case Job::Task: sync->backgroundOneWaySyncInsertToICalTask(item, false); break;
-        case Job::TaskList: sync->backgroundOneWaySyncInsertToICalTaskList(TaskList{item}); break;
-        }
-        settle();
+        write(c.job, item);
         const QString key = QString::number(item->primaryKey());
         const QStringList lines = log.messages().filter(QStringLiteral("Calendar store"));
         EXPECT_EQ(lines.size(), c.lines) << lines.join('\n').toStdString();
@@ -567,6 +571,25 @@ TEST_F(ExportsTest, NewItemsWithoutAStoreCalendarAreQuietAndRealFailuresAreLogge
             EXPECT_TRUE(line.contains(QStringLiteral("(item %1)").arg(key))) << line.toStdString();
         EXPECT_TRUE(item->iCalUID().isEmpty());
         EXPECT_TRUE(Task::initWithPrimaryKey(item->primaryKey())->iCalUID().isEmpty());
+        if (c.lines == 0) continue;
+        // A retry while the calendar still takes no writes tries the same uid.
+        const QString tried = iCalSync::reservedStoreCopyUids().value(item->primaryKey());
+        EXPECT_FALSE(tried.isEmpty());
+        write(c.job, item);
+        EXPECT_EQ(iCalSync::reservedStoreCopyUids().value(item->primaryKey()), tried);
+        refused.append({c.job, item, tried});
     }
     EXPECT_TRUE(QDir(calendarFolder() + QStringLiteral("/Events")).entryList(QDir::Files).isEmpty());
+
+    // Once it takes them, each is written under the uid it tried.
+    const QString plist = QStringLiteral("%1/%2.calendar/Info.plist").arg(storeFolder.path(), readOnly->uid());
+    QVariantMap map = PropertyList::readFile(plist).value.toMap();
+    map.insert(QStringLiteral("Editable"), true);
+    ASSERT_EQ(PropertyList::writeFile(plist, map), PropertyList::Error::None);
+    reopenStore();
+    for (const auto& [job, item, tried] : refused) {
+        write(job, item);
+        EXPECT_EQ(Task::initWithPrimaryKey(item->primaryKey())->iCalUID(), tried);
+    }
+    EXPECT_TRUE(iCalSync::reservedStoreCopyUids().isEmpty());
 }
