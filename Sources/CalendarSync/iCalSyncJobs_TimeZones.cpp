@@ -161,6 +161,27 @@ QString gmtNameKept(const CalEvent& stored, const Date& start)
     return zone.isValid() && atGMTAllYear(zone, start ? start : stored.startDate()) ? stored.timeZone() : QString();
 }
 
+// Whether the clock time an instant has in a zone is one this machine's
+// clock skips that night (02:30 in UTC or New York on the night Paris goes
+// from 02:00 to 03:00). An item holds its times as this machine's clock
+// readings, and such a time has none: held in its own zone it showed, rang
+// and was written an hour off.
+bool skippedHere(const Date& instant, const QTimeZone& zone)
+{
+    if (!instant || !zone.isValid() || zone.id() == GregorianCalendar::systemZone().id()) return false;
+    const DateFields own = GregorianCalendar::fields(instant, zone);
+    const DateFields held = GregorianCalendar::fields(iCalSyncJobs::storeTimeToItemTime(instant, zone));
+    return own.hour != held.hour || own.minute != held.minute || own.day != held.day;
+}
+
+// The zone a file's times of an event that does not repeat are in ("Z": UTC).
+QTimeZone fileZoneOf(const CalEvent& event)
+{
+    if (event.isAllDay() || event.recurrenceRule() || event.isDetached()) return {};
+    if (event.timeZone().isEmpty()) return event.inUTC() ? QTimeZone::utc() : QTimeZone();
+    return GregorianCalendar::zoneNamed(event.timeZone());
+}
+
 int weekdayIn(const Date& instant, const QTimeZone& zone)
 {
     return zone.isValid() ? GregorianCalendar::fields(instant, zone).weekday : GregorianCalendar::fields(instant).weekday;
@@ -224,6 +245,11 @@ QTimeZone iCalSyncJobs::zoneOfTableId(qint64 tzId)
 
 QString iCalSyncJobs::zoneToWrite(const Task& item, const CalEvent& stored, const Date& start, const Date& end)
 {
+    // Held in this machine's zone because its file's clock time is one this
+    // machine skips: while its instants stay, it goes back as its file had it.
+    if (const QTimeZone file = fileZoneOf(stored); file.isValid() && start == stored.startDate() && end == stored.endDate()
+                                                   && (skippedHere(start, file) || skippedHere(end, file)))
+        return stored.timeZone();
     // Times in UTC stay in UTC, as the file had them ("Z"), or in the zone
     // at GMT all year it named.
     if (item.tz() == gmtTableId) return gmtNameKept(stored, start);
@@ -253,8 +279,12 @@ QTimeZone writtenZone(const Task& item, const CalEvent& filled)
     const QTimeZone own = iCalSyncJobs::zoneOfTableId(item.tz());
     if (!own.isValid() || filled.timeZone() == QString::fromUtf8(own.id())) return own;
     // Without zone support a fill that wrote the times as read (a file
-    // naming no zone) chose none.
+    // naming no zone) chose none; one that kept a file's UTC ("Z") for an
+    // item held in this machine's zone, none either: its times are instants.
     if (!tzSupportOn() && filled.timeZone().isEmpty() && !filled.inUTC()) return {};
+    if (filled.timeZone().isEmpty() && filled.inUTC() && own.id() == GregorianCalendar::systemZone().id()
+        && (skippedHere(filled.startDate(), QTimeZone::utc()) || skippedHere(filled.endDate(), QTimeZone::utc())))
+        return {};
     const QTimeZone kept = GregorianCalendar::zoneNamed(filled.timeZone());
     return kept.isValid() ? kept : own;
 }
@@ -505,8 +535,19 @@ void iCalSyncJobs::synchEventTimeZone(const CalEvent& calEvent, const TaskPtr& t
                                           : tableIdOfName(data, QStringLiteral("Floating")));
     } else {
         taskEvent->setTz(inUTC ? gmtTableId : tableIdOfName(data, QString::fromUtf8(zone.id())));
+        const QTimeZone own = inUTC ? QTimeZone::utc() : zone;
+        const qint64 here = tableIdOfName(data, QString::fromUtf8(GregorianCalendar::systemZone().id()));
         Date start, end;
-        if (reveseICalTime(*twin, taskEvent, 1, &start, &end)) {
+        if (fileZoneOf(calEvent).isValid() && here > 0
+            && (skippedHere(twin->startDate(), own) || skippedHere(twin->endDate(), own))) {
+            // Its clock time is one this machine skips: held in this
+            // machine's zone, at its instants (a zone write puts the file's
+            // own times back while they stay).
+            taskEvent->setTz(here);
+            taskEvent->setStartTime(twin->startDate());
+            taskEvent->setEndTime(twin->endDate());
+            taskEvent->setHeldInFileZone(false);
+        } else if (reveseICalTime(*twin, taskEvent, 1, &start, &end)) {
             taskEvent->setStartTime(start);
             taskEvent->setEndTime(end);
             if (!zones) taskEvent->setHeldInFileZone(inFileZone && !inUTC);

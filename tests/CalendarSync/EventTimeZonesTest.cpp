@@ -132,6 +132,7 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         bool support = true;
         int shownHour = 10;  // in the display zone
         qint64 display = parisZone;
+        int utcHour = 9;
     };
     const Case cases[] = {
         {"Reykjavik", QStringLiteral("Atlantic/Reykjavik"), false, gmtZone, 9},
@@ -160,13 +161,24 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         {"New York, without zone support, between the two clock changes", QStringLiteral("America/New_York"), false,
          newYorkZone, 5, "Europe/Paris", 20, false, false},
         {"all-day", QString(), true, parisZone, 0},
+        // 02:00 in UTC and in New York on the night Paris skips 02:00 to
+        // 03:00: this machine's clock has no such time, so they are held in
+        // its zone at their instants (they showed an hour late).
+        {"UTC in the hour Paris skips", QStringLiteral("UTC"), false, parisZone, 4, "Europe/Paris", 30, false, true, 4,
+         parisZone, 2},
+        {"times in UTC in the hour Paris skips", QString(), false, parisZone, 4, "Europe/Paris", 30, false, true, 4,
+         parisZone, 2},
+        {"times in UTC in the hour Paris skips, without zone support", QString(), false, parisZone, 4, "Europe/Paris", 30,
+         false, false, 4, parisZone, 2},
+        {"New York in the hour Paris skips", QStringLiteral("America/New_York"), false, parisZone, 8, "Europe/Paris", 30,
+         false, true, 8, parisZone, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedTimeZone machine(c.machine);
         setting->setTzSupport(c.support);
         setting->setCurrentTZ(c.display);
-        const Date instant = c.allDay ? local(2014, 3, c.day) : utc(2014, 3, c.day, 9);
+        const Date instant = c.allDay ? local(2014, 3, c.day) : utc(2014, 3, c.day, c.utcHour);
         const CalEventPtr event = zonedEvent(instant, c.zone, c.allDay, c.weekly);
         const TaskPtr item = imported(event);
         const double length = item->endTime().timeIntervalSinceDate(item->startTime());

@@ -529,9 +529,10 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"daily-utc-no-end-until.ics", {0, 0}, {2, 0}, FourthAlone},
         {"weekly-all-day-no-end.ics", {1, 0}, {0, 0}, FourthAlone},
         // 02:30 in New York on the night Paris's clocks skip 02:00 to 03:00,
-        // once and weekly from then: held an hour later (the machine's clock
-        // has no 02:30), read by the readers at the file's own time.
-        {"new-york-in-paris-spring-gap.ics", {0, 0}, {0, 0}, Retitled, false, false, "Europe/Paris"},
+        // once (held in Paris at its instant, as the readers read it) and
+        // weekly from then (held an hour later: the machine's clock has no
+        // 02:30 in New York's).
+        {"new-york-in-paris-spring-gap.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris"},
         {"new-york-weekly-in-paris-spring-gap.ics", {0, 0}, {0, 0}, Retitled, false, false, "Europe/Paris"},
         // UNTIL=...T235959Z, as web calendars export an all-day series: its
         // last day is that day east of UTC too.
