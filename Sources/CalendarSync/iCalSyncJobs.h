@@ -554,6 +554,19 @@ private:
     // The category step found a store folder that lists no calendar, and it
     // is to be filled: nothing linked to it, or the person asked for it.
     bool m_storeCameBackEmpty = false;
+    // The database as the start's load of the lists ahead of the full sync
+    // left it: a full sync that wrote nothing since keeps those lists rather
+    // than read every item again (a second list of them all in memory at
+    // once, and the window's thread held for the read).
+    struct DatabaseState {
+        quint64 generation = 0;
+        qint64 countedRows = -1;
+        quint64 rollbacks = 0;
+        qint64 dataVersion = -1;
+        bool operator==(const DatabaseState&) const = default;
+    };
+    static DatabaseState databaseState();
+    std::optional<DatabaseState> m_listsLoadedAt;
     // The store lists none of the calendars the categories link to; read by
     // the worker before it makes a new category's calendar.
     std::atomic<bool> m_storeAway{false};

@@ -490,6 +490,19 @@ void iCalSyncJobs::loadListsBeforeFullSync()
     if (!m_pendingFullSync && MainQueue::isMainThread()) m_pendingFullSync = m_discipline.enter();
     if (reloadCategories(*manager)) repairDefaultCategory(*manager);
     reloadWorkingList(*manager);
+    m_listsLoadedAt = databaseState();
+}
+
+iCalSyncJobs::DatabaseState iCalSyncJobs::databaseState()
+{
+    DatabaseState state;
+    const RecordStore::RowWriteMark mark = RecordStore::rowWriteMark();
+    state.generation = mark.generation;
+    state.countedRows = mark.countedRows;
+    state.rollbacks = Transaction::rollbackCount();
+    // Another connection's commit changes it; this one's writes are counted.
+    if (QueryStatement version("PRAGMA data_version"); version.isValid()) state.dataVersion = version.firstInt64().value_or(-1);
+    return state;
 }
 
 void iCalSyncJobs::whenStoreIndexed(std::function<void()> then)
@@ -620,11 +633,16 @@ void iCalSyncJobs::waitToFullSync()
         m_seriesReadAhead.reset();
     }
 
+    // Nothing written since the start loaded the lists (no store, or one
+    // that changed nothing): they are what a reload would read.
+    const std::optional<DatabaseState> loaded = std::exchange(m_listsLoadedAt, std::nullopt);
+    const DatabaseState now = databaseState();
+    const bool listsCurrent = loaded && now.countedRows >= 0 && now.dataVersion >= 0 && *loaded == now;
     if (const SettingPtr setting = manager->currentSetting()) {
         setting->setICalLastSyncTime(Clock::now());
         if (!setting->dehydrate()) qWarning() << "Calendar store: the time of the full sync could not be saved";
     }
-    reloadWorkingList(*manager);
+    if (!listsCurrent) reloadWorkingList(*manager);
     // The list replaced and the store's answers were freed on this thread:
     // the pages they leave free go back to the system.
     malloc_trim(0);
