@@ -568,6 +568,23 @@ std::optional<ICalEventFileData> eventsOfRoot(icalcomponent* root, QString* prob
     return file;
 }
 
+// The uid eventsOfRoot reads a file under: its first readable master's,
+// else its first readable event's. Found without reading every change of a
+// series that holds thousands.
+QString storeUidOfRoot(icalcomponent* root, const QString& uidWhenNone)
+{
+    const ICalForeignZone::ReadMemo zones;
+    QStringList ignored;
+    QString firstRead;
+    for (icalcomponent* component : componentsOf(root, ICAL_VEVENT_COMPONENT)) {
+        ICalEventData event;
+        if (!readEvent(component, &event, &ignored, uidWhenNone)) continue;
+        if (!event.recurrenceId) return event.uid;
+        if (firstRead.isNull()) firstRead = event.uid;
+    }
+    return firstRead;
+}
+
 }  // namespace
 
 std::optional<ICalEventFileData> ICalendarFile::readEvents(const QByteArray& bytes, QString* problem,
@@ -669,8 +686,8 @@ std::optional<ICalExceptionTexts> ICalendarFile::readExceptionTexts(const QByteA
         return icalcomponent_get_first_property(event, ICAL_UID_PROPERTY) ? propertyText(event, ICAL_UID_PROPERTY)
                                                                            : uidWhenNone;
     };
-    const std::optional<ICalEventFileData> read = eventsOfRoot(root, nullptr, uidWhenNone);
-    const QString uid = read ? read->uid : ownUidOf(events);
+    QString uid = storeUidOfRoot(root, uidWhenNone);
+    if (uid.isEmpty()) uid = ownUidOf(events);
     QList<icalcomponent*> own;
     for (icalcomponent* event : events)
         if (uidOf(event) == uid) own << event;
@@ -679,16 +696,19 @@ std::optional<ICalExceptionTexts> ICalendarFile::readExceptionTexts(const QByteA
     icalproperty* masterStart = master ? icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY) : nullptr;
     const bool allDay = masterStart && icalproperty_get_dtstart(masterStart).is_date;
     QList<std::pair<Date, icalcomponent*>> changes;
+    QHash<qint64, qsizetype> changeAt;  // by occurrence: a series may hold thousands of changes
     for (icalcomponent* event : own) {
         icalproperty* recurrenceId = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
         if (!recurrenceId) continue;
         QStringList ignored;
         const Date occurrence = recurrenceIdOf(recurrenceId, allDay, &ignored);
-        const auto same = std::find_if(changes.begin(), changes.end(), [&occurrence](const auto& c) {
-            return occurrence && c.first && key(c.first) == key(occurrence);
-        });
-        if (same == changes.end()) changes.append({occurrence, event});
-        else if (supersedes(event, same->second)) same->second = event;
+        const auto same = occurrence ? changeAt.constFind(key(occurrence)) : changeAt.cend();
+        if (same == changeAt.cend()) {
+            if (occurrence) changeAt.insert(key(occurrence), changes.size());
+            changes.append({occurrence, event});
+        } else if (supersedes(event, changes[*same].second)) {
+            changes[*same].second = event;
+        }
     }
     if (master) {
         texts.masterStart = firstDateText(master, ICAL_DTSTART_PROPERTY);
