@@ -536,10 +536,12 @@ void iCalSyncJobs::synchEventTimeZone(const CalEvent& calEvent, const TaskPtr& t
     } else {
         taskEvent->setTz(inUTC ? gmtTableId : tableIdOfName(data, QString::fromUtf8(zone.id())));
         const QTimeZone own = inUTC ? QTimeZone::utc() : zone;
-        const qint64 here = tableIdOfName(data, QString::fromUtf8(GregorianCalendar::systemZone().id()));
+        const auto skipped = [&] {
+            return fileZoneOf(calEvent).isValid() && (skippedHere(twin->startDate(), own) || skippedHere(twin->endDate(), own));
+        };
+        qint64 here = 0;
         Date start, end;
-        if (fileZoneOf(calEvent).isValid() && here > 0
-            && (skippedHere(twin->startDate(), own) || skippedHere(twin->endDate(), own))) {
+        if (skipped() && (here = tableIdOfName(data, QString::fromUtf8(GregorianCalendar::systemZone().id()))) > 0) {
             // Its clock time is one this machine skips: held in this
             // machine's zone, at its instants (a zone write puts the file's
             // own times back while they stay).
