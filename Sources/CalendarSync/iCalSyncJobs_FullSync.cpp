@@ -33,6 +33,9 @@
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
+// The free heap past which a full sync gives its pages back (that of a
+// store of tens of thousands of items).
+constexpr size_t freeHeapWorthTrimming = size_t(32) << 20;
 // A category's kinds of item (taskOrEvent): 1 takes tasks only, 2 events only.
 constexpr qint64 tasksOnly = 1;
 constexpr qint64 eventsOnly = 2;
@@ -644,8 +647,11 @@ void iCalSyncJobs::waitToFullSync()
     }
     if (!listsCurrent) reloadWorkingList(*manager);
     // The list replaced and the store's answers were freed on this thread:
-    // the pages they leave free go back to the system.
-    malloc_trim(0);
+    // the pages they leave free go back to the system, once they are many.
+    // A sync of a few thousand items leaves some 10 MB, which the next one
+    // takes back at once: trimmed, each pass paid for the trim and then for
+    // faulting every page in again (up to a third of a pass that changed nothing).
+    if (mallinfo2().fordblks >= freeHeapWorthTrimming) malloc_trim(0);
 
     // Another program held the database past the wait: what it kept out
     // (the start's lists, the store's changes, rows not written) would wait

@@ -6,6 +6,7 @@
 // so that no other library's helper of the same name is taken for them.
 #include "CalCalendarStore.h"
 
+#include "Clock.h"
 #include "ICalendarFile.h"
 #include "SerialQueue.h"
 
@@ -542,7 +543,10 @@ inline void holdEvents(CalCalendarStore::FileEntry* file, ICalEventFileData&& re
     if (read.master && !take(*read.master)) return whole();
     for (const ICalEventData& changed : read.overrides)
         if (!take(changed)) return whole();
-    const Date now = Date::dateWithTimeIntervalSince1970(double(QDateTime::currentSecsSinceEpoch()));
+    // Near or far from the organizer's now (Clock), around which the sync's
+    // window and the views ask: a file they ask for, taken as far, would be
+    // parsed again at every query.
+    const Date now = Clock::now();
     if (!from || (to >= now.dateByAddingTimeInterval(-keptParsedSeconds) && from <= now.dateByAddingTimeInterval(keptParsedSeconds)))
         return whole();
     file->events.reset();
