@@ -19,6 +19,7 @@
 // The files are written once, in a temporary folder, as other calendar
 // programs write them.
 #include "CalCalendarStore.h"
+#include "Clock.h"
 #include "GregorianCalendar.h"
 #include "iCalSyncJobs.h"
 
@@ -84,9 +85,21 @@ QTemporaryDir& storeFolder()
     return folder;
 }
 
+// The organizer's now for the window: pinned on the Clock too, which the
+// store reads to keep the files near it parsed, as the sync's window is.
+Date windowNow()
+{
+    static const Date now = [] {
+        const Date date = GregorianCalendar::dateFromFields(2014, 3, 12, 10, 0, 0);
+        Clock::setFixed(date);
+        return date;
+    }();
+    return now;
+}
+
 CalPredicate windowPredicate(const CalCalendarStore& store)
 {
-    const Date now = GregorianCalendar::dateFromFields(2014, 3, 12, 10, 0, 0);
+    const Date now = windowNow();
     return CalCalendarStore::eventPredicateWithStartDate(iCalSyncJobs::syncWindowDate(true, 30, now),
                                                          iCalSyncJobs::syncWindowDate(false, 30, now),
                                                          store.calendars());
@@ -96,6 +109,7 @@ void BM_SyncWindowEventsCold(benchmark::State& state)
 {
     const QString root = storeFolder().path();
     qint64 found = 0;
+    windowNow();
     for (auto _ : state) {
         const auto store = CalCalendarStore::create(root);
         found = store->eventsWithPredicate(windowPredicate(*store)).size();
@@ -109,6 +123,7 @@ BENCHMARK(BM_SyncWindowEventsCold)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 void BM_SyncWindowEventsIndexed(benchmark::State& state)
 {
+    windowNow();
     const auto store = CalCalendarStore::create(storeFolder().path());
     const CalPredicate predicate = windowPredicate(*store);
     qint64 found = store->eventsWithPredicate(predicate).size();
