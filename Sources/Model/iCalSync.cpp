@@ -150,8 +150,7 @@ QHash<qint64, QString> iCalSync::reservedStoreCopyUids()
     QHash<qint64, QString> uids;
     RecordGuard guard;
     QueryStatement query("SELECT itemKey, uid FROM StoreCopyUids");
-    while (query.nextRow()) uids.insert(sqlite3_column_int64(query.get(), 0),
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 1))));
+    while (query.nextRow()) uids.insert(sqlite3_column_int64(query.get(), 0), RecordStore::columnText(query.get(), 1));
     return uids;
 }
 
