@@ -86,6 +86,16 @@ TEST_F(CalendarStoreTest, SavedCalendarIsAFolderWhoseInfoPlistHoldsItsTitle)
     ASSERT_TRUE(store->removeCalendar(calendar));
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(store->calendars().isEmpty());
+
+    // Calendars made while running stand in the order a later start lists
+    // them (the first of them holding a uid counts).
+    for (const char* title : {"A", "B", "C", "D", "E", "F"}) newCalendar(QLatin1String(title));
+    const auto uids = [](const CalCalendarList& calendars) {
+        QStringList list;
+        for (const CalCalendarPtr& c : calendars) list << c->uid();
+        return list;
+    };
+    EXPECT_EQ(uids(store->calendars()), uids(CalCalendarStore::create(root())->calendars()));
 }
 
 TEST_F(CalendarStoreTest, SavedEventIsAFileThatLibicalReadsBackToTheSameFields)

@@ -201,9 +201,15 @@ bool CalCalendarStore::saveCalendar(const CalCalendarPtr& calendar, CalError* er
     CalendarEntry fresh;
     fresh.folder = folder;
     scanCalendarLocked(&fresh, entry, {});
-    if (isNew)
-        m_index->calendars << fresh;
-    else
+    if (isNew) {
+        // In the order a listing gives (which copy of a uid several calendars
+        // hold counts follows it): appended, a new calendar came last until
+        // the next listing put it in its place, and the copies changed hands.
+        auto& calendars = m_index->calendars;
+        calendars.insert(std::lower_bound(calendars.begin(), calendars.end(), fresh.folder,
+                                          [](const CalendarEntry& e, const QString& f) { return e.folder < f; }),
+                         fresh);
+    } else
         *entry = fresh;
     *calendar = fresh.calendar;
     resolveDuplicatesLocked(m_index.get(), true);

@@ -176,6 +176,9 @@ void CalCalendarStore::scanRootLocked(Index* index, const Index* previous, bool 
             }
             folders << info.filePath();
         }
+        // By the names' characters, as a calendar made while running is
+        // placed (the listing's own order follows the locale).
+        std::sort(folders.begin(), folders.end());
     } else {
         index->rootListable = previous->rootListable;
         for (const CalendarEntry& entry : previous->calendars) folders << entry.folder;
