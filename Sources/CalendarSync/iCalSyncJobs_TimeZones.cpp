@@ -541,7 +541,7 @@ void iCalSyncJobs::synchEventTimeZone(const CalEvent& calEvent, const TaskPtr& t
         };
         qint64 here = 0;
         Date start, end;
-        if (skipped() && (here = tableIdOfName(data, QString::fromUtf8(GregorianCalendar::systemZone().id()))) > 0) {
+        if (skipped() && (here = tableIdOfName(data, QString::fromUtf8(GregorianCalendar::systemZone().id()))) != 0) {
             // Its clock time is one this machine skips: held in this
             // machine's zone, at its instants (a zone write puts the file's
             // own times back while they stay).

@@ -133,6 +133,7 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         int shownHour = 10;  // in the display zone
         qint64 display = parisZone;
         int utcHour = 9;
+        int ownDay = 0;  // of the item's own time, when not `day`
     };
     const Case cases[] = {
         {"Reykjavik", QStringLiteral("Atlantic/Reykjavik"), false, gmtZone, 9},
@@ -172,6 +173,12 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
          false, false, 4, parisZone, 2},
         {"New York in the hour Paris skips", QStringLiteral("America/New_York"), false, parisZone, 8, "Europe/Paris", 30,
          false, true, 8, parisZone, 6},
+        // An end at 02:00 in UTC, a start at 02:00 in Paris, on the night New
+        // York skips 02:00, on a machine there: the evening before.
+        {"times in UTC ending in the hour New York skips", QString(), false, newYorkZone, 20, "America/New_York", 9, false,
+         true, 20, newYorkZone, 1, 8},
+        {"Paris in the hour New York skips, without zone support", QStringLiteral("Europe/Paris"), false, newYorkZone, 20,
+         "America/New_York", 9, false, false, 20, newYorkZone, 1, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +191,7 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         const double length = item->endTime().timeIntervalSinceDate(item->startTime());
         jobs->synchEventTimeZone(*event, item);
         EXPECT_EQ(item->tz(), c.expectedZone);  // "Floating" is entry 0 of the table
-        EXPECT_EQ(item->startTime(), local(2014, 3, c.day, c.ownHour));
+        EXPECT_EQ(item->startTime(), local(2014, 3, c.ownDay ? c.ownDay : c.day, c.ownHour));
         EXPECT_EQ(item->endTime().timeIntervalSinceDate(item->startTime()), length);
         EXPECT_EQ(item->prevAllDay(), c.allDay);
         if (c.allDay) continue;
