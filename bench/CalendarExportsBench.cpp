@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,7 +47,7 @@ int processThreads()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-TaskPtr storedItem(qint64 type, int i)
+TaskPtr storedItem(qint64 type, int i, qint64 calendarId = 1)
 {
     auto item = std::make_shared<Task>();
     item->setTaskType(type);
@@ -54,7 +55,7 @@ TaskPtr storedItem(qint64 type, int i)
     const Date start = local(2014, 3, 1 + i % 28, 8 + i % 10);
     item->setStartTime(start);
     item->setEndTime(start.dateByAddingTimeInterval(3600));
-    item->setCalendarId(1);
+    item->setCalendarId(calendarId);
     if (!item->insertIntoDatabase()) std::exit(1);
     return item;
 }
@@ -177,6 +178,72 @@ void BM_ExportOfFiveThousandZonedEvents(benchmark::State& state)
     state.counters["first_round_ms"] = firstRoundMs;
 }
 BENCHMARK(BM_ExportOfFiveThousandZonedEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int filesUnder(const QString& root)
+{
+    int files = 0;
+    for (QDirIterator it(root, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++files;
+    return files;
+}
+
+// 100 deleted events, five in each of 20 calendars of 50 events, removed
+// from the store one by one as the deletes of a selection reach it.
+void BM_RemovalsAcrossTwentyCalendars(benchmark::State& state)
+{
+    constexpr int calendars = 20, perCalendar = 50, removedPerCalendar = 5;
+    const CalendarList linkedBefore{setup->category};
+    int round = 0, left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString root = setup->m_dir.path() + QStringLiteral("/removals-%1").arg(++round);
+        setup->store = CalCalendarStore::create(root);
+        setup->jobs->setICalStore(setup->store);
+        CalendarList categories;
+        QList<TaskList> eventsOf;
+        for (int c = 0; c < calendars; ++c) {
+            auto calendar = CalCalendar::calendar();
+            calendar->setTitle(QStringLiteral("Calendar %1").arg(c));
+            if (!setup->store->saveCalendar(calendar)) std::exit(1);
+            auto category = std::make_shared<Calendar>();
+            category->setCalendarName(QStringLiteral("Removals %1.%2").arg(round).arg(c));
+            category->setICalUID(calendar->uid());
+            category->setTaskOrEvent(3);
+            if (!setup->manager->addCalendarToCalendarList(category, false, false)) std::exit(1);
+            categories << category;
+        }
+        {
+            Transaction unit;
+            for (int c = 0; c < calendars; ++c) {
+                TaskList events;
+                for (int i = 0; i < perCalendar; ++i) {
+                    events << storedItem(0, c * perCalendar + i, categories[c]->primaryKey());
+                }
+                eventsOf << events;
+            }
+            if (!unit.commit()) std::exit(1);
+        }
+        int written = 0;
+        for (const TaskList& events : std::as_const(eventsOf)) written += setup->jobs->createNewEventsOnICal(events, 1);
+        if (written != calendars * perCalendar) {
+            state.SkipWithError("an event did not reach the store");
+            break;
+        }
+        state.ResumeTiming();
+        for (const TaskList& events : std::as_const(eventsOf))
+            for (int i = 0; i < removedPerCalendar; ++i) setup->jobs->syncDeleteToICalEvent(events[i * (perCalendar / removedPerCalendar)], 0);
+        state.PauseTiming();
+        left = filesUnder(root);
+        if (left != calendars * (perCalendar - removedPerCalendar)) {
+            state.SkipWithError("a removal did not reach the store");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    setup->manager->doWithCalendarList(linkedBefore, 2);
+    state.counters["files_left"] = left;
+}
+BENCHMARK(BM_RemovalsAcrossTwentyCalendars)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
