@@ -1033,8 +1033,7 @@ void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files
     for (NewEventFile& file : files) {
         if (!file.written()) continue;
         QList<FileEntry>& list = file.calendar->events;
-        const auto at = std::lower_bound(list.begin(), list.end(), file.path,
-                                         [](const FileEntry& f, const QString& p) { return f.path < p; });
+        const auto at = filePlaceIn(list, file.path);
         // A path the index knows already (a file gone meanwhile) is replaced
         // in place; one the document cannot say is read from the disk.
         if (file.readBack)
@@ -1134,8 +1133,7 @@ bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError*
 void CalCalendarStore::reportOtherUidOfFileLocked(CalendarEntry* calendar, const QString& path, const QString& formerUid)
 {
     const QList<FileEntry>& files = calendar->events;
-    const auto at = std::lower_bound(files.begin(), files.end(), path,
-                                     [](const FileEntry& f, const QString& p) { return f.path < p; });
+    const auto at = filePlaceIn(files, path);
     if (at == files.end() || !(at->path == path) || !at->usable() || at->uid == formerUid) return;
     Changes changes;
     changes.events[0] << at->uid;
@@ -1215,8 +1213,7 @@ QString CalCalendarStore::uidOfFileLocked(const CalendarEntry* calendar, bool ta
 {
     if (!calendar) return otherwise;
     const QList<FileEntry>& files = tasks ? calendar->tasks : calendar->events;
-    const auto at = std::lower_bound(files.begin(), files.end(), path,
-                                     [](const FileEntry& f, const QString& p) { return f.path < p; });
+    const auto at = filePlaceIn(files, path);
     return at != files.end() && at->path == path && at->problem.isEmpty() ? at->uid : otherwise;
 }
 

@@ -124,6 +124,21 @@ public:
         return path.size() == folder.size() + m_stem.size() + tail.size() && path.startsWith(folder)
                && QStringView(path).mid(folder.size(), m_stem.size()) == m_stem && path.endsWith(tail);
     }
+    // The path given, in this path's folder when it lies there: two paths of
+    // one folder compare by their names alone, where the folder's long text
+    // was compared again at each step of a search.
+    CalStorePath besideThis(const QString& path) const
+    {
+        const QString& folder = this->folder();
+        if (folder.isEmpty() || !path.startsWith(folder) || path.indexOf(QLatin1Char('/'), folder.size()) >= 0)
+            return CalStorePath(path);
+        CalStorePath sibling;
+        sibling.m_folder = m_folder;
+        const QStringView name = QStringView(path).mid(folder.size());
+        sibling.m_ics = name.endsWith(suffix());
+        sibling.m_stem = (sibling.m_ics ? name.chopped(suffix().size()) : name).toString();
+        return sibling;
+    }
     // As the full paths compare.
     bool operator<(const CalStorePath& other) const
     {
@@ -327,6 +342,17 @@ struct CalCalendarStore::FileEntry {
 // file inserted into a calendar's sorted list moves the others with one memmove.
 Q_DECLARE_TYPEINFO(CalCalendarStore::FileEntry, Q_RELOCATABLE_TYPE);
 
+// Where the file of a path stands, or would stand, in a calendar's list of
+// files sorted by path (all of one folder, the calendar's Events or Tasks).
+template <typename Files>
+auto filePlaceIn(Files& files, const QString& path)
+{
+    if (files.isEmpty()) return files.begin();
+    const CalStorePath sought = files.front().path.besideThis(path);
+    return std::lower_bound(files.begin(), files.end(), sought,
+                            [](const CalCalendarStore::FileEntry& f, const CalStorePath& p) { return f.path < p; });
+}
+
 struct CalCalendarStore::CalendarEntry {
     QString folder;
     CalCalendar calendar;
@@ -410,13 +436,18 @@ inline std::vector<std::thread> startCalStoreHelpers(qsizetype count, const std:
     return threads;
 }
 
-// The cores this process may run on (a process pinned to two gets two).
+// The cores this process may run on (a process pinned to two gets two),
+// asked once: every query and write consults it, and a system call each
+// time was a tenth of a removal.
 inline qsizetype usableCores()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
+    static const qsizetype cores = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) == 0) return qsizetype(std::max(1, CPU_COUNT(&set)));
+        return qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    }();
+    return cores;
 }
 
 inline const QString calendarSuffix = QStringLiteral(".calendar");

@@ -550,8 +550,7 @@ const CalCalendarStore::FileEntry* CalCalendarStore::Index::fileNamedAfter(const
     for (const CalendarEntry& calendar : calendars) {
         const QString path = calendar.folder + tail;
         const QList<FileEntry>& files = tasks ? calendar.tasks : calendar.events;
-        const auto at = std::lower_bound(files.begin(), files.end(), path,
-                                         [](const FileEntry& f, const QString& p) { return f.path < p; });
+        const auto at = filePlaceIn(files, path);
         if (at != files.end() && at->path == path && at->problem.isEmpty() && at->uid == uid) return &*at;
     }
     return nullptr;
@@ -745,8 +744,7 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
     QHash<QString, Index::UidFiles>& counts = m_index->filesOfUid[tasks ? 1 : 0];
     const auto filesOf = [&counts](const QString& uid) { return counts.value(uid).files; };
     // Kept in listing order (by name), as a scan would list it.
-    const auto at = std::lower_bound(files.begin(), files.end(), path,
-                                     [](const FileEntry& f, const QString& p) { return f.path < p; });
+    const auto at = filePlaceIn(files, path);
     const bool known = at != files.end() && at->path == path;
     const QString before = known && at->problem.isEmpty() ? at->uid : QString();
     const QFileInfo info(path);

@@ -51,8 +51,7 @@ bool CalCalendarStore::queryIsIncompleteLocked(const CalendarEntry& calendar, bo
         // uid made an import grow with the square of the files.
         const QString path = calendar.folder + QLatin1Char('/') + (tasks ? tasksFolder : eventsFolder) + QLatin1Char('/')
                              + fileNameOf(fileUidOf(uid));
-        const auto at = std::lower_bound(entries.begin(), entries.end(), path,
-                                         [](const FileEntry& file, const QString& p) { return file.path < p; });
+        const auto at = filePlaceIn(entries, path);
         if (at != entries.end() && at->path == path && !at->problem.isEmpty() && !at->holdsNothing) {
             incomplete = true;
             *files << at->path;
