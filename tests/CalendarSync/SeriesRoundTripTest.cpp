@@ -504,6 +504,8 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // remove (python moves the whole series to UTC, khal removes none).
         {"floating-daily-utc-exdates.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 8},
         {"bysetpos-seconds.ics", {0, 0}, {0, 0}, Retitled},
+        // Its rule's parts parted by escaped semicolons, as the readers take them.
+        {"escaped-rule-separators.ics", {0, 0}, {0, 0}, Retitled},
         // Zones named otherwise than by the zone table, their starts on
         // another day here than there: a Windows id, a producer's prefix,
         // and names only the file's own definition explains.

@@ -156,6 +156,36 @@ QByteArray withLoneUidEscapesRead(const QByteArray& text)
     return out;
 }
 
+// A rule whose parts are parted by escaped semicolons (RRULE:FREQ=DAILY\;
+// COUNT=10, as a text value would escape them): a rule is no text, so
+// libical reads no rule and the series shows its start alone, while other
+// readers take the escapes as the separators they stand for. The rule's
+// line (unfolded, as such writers write it) goes to libical without them.
+QByteArray withRuleEscapesRead(const QByteArray& text)
+{
+    if (!text.contains("\\;")) return text;
+    QByteArray out;
+    qsizetype copied = 0;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0) end = text.size();
+        const QByteArrayView line(text.constData() + start, end - start);
+        const auto startsWithName = [&line](QByteArrayView name) {
+            return line.size() > name.size() && line.first(name.size()).compare(name, Qt::CaseInsensitive) == 0
+                   && (line[name.size()] == ':' || line[name.size()] == ';');
+        };
+        if ((startsWithName("RRULE") || startsWithName("EXRULE")) && line.contains("\\;")) {
+            out.append(text.constData() + copied, start - copied);
+            out.append(QByteArray(line.data(), line.size()).replace("\\;", ";"));
+            copied = end;
+        }
+        start = end + 1;
+    }
+    if (copied == 0) return text;
+    out.append(text.constData() + copied, text.size() - copied);
+    return out;
+}
+
 }  // namespace
 
 namespace ICalendarFileShared {
@@ -179,7 +209,7 @@ void prepareLibical()
 // The component of iCalendar text; null when libical makes none of it.
 icalcomponent* parseText(const QByteArray& bytes)
 {
-    const QByteArray folded = withLongLinesFolded(withLoneUidEscapesRead(textAsRead(bytes)));
+    const QByteArray folded = withLongLinesFolded(withRuleEscapesRead(withLoneUidEscapesRead(textAsRead(bytes))));
     if (folded.trimmed().isEmpty()) return nullptr;
     LineFeed feed{folded.constData(), folded.constData() + folded.size()};
     icalparser* parser = icalparser_new();
