@@ -7,6 +7,7 @@
 #include "CoreData.h"
 #include "GregorianCalendar.h"
 #include "iCalSync.h"
+#include "MainQueue.h"
 #include "OneOffStatement.h"
 #include "RecordGuard.h"
 #include "RecordHelpers.h"
@@ -696,6 +697,44 @@ bool Task::writeRow()
     return stepDone(statement, dehydrateErrorText);
 }
 
+namespace {
+
+// The working list's entry of a key, for the results store jobs hand the
+// list on the main queue: a walk through the list for each written or linked
+// item made a first sync of 40,000 files over a list of 50,000 quadratic.
+// The entries are indexed once per burst of results: the index holds the
+// list it was made of, so any change of the list since (which detaches it)
+// shows as another list, and it is let go once the queue has run the burst.
+TaskPtr listedOnMainThread(qint64 key)
+{
+    struct Index {
+        TaskList list;
+        QHash<qint64, TaskPtr> byKey;
+    };
+    // Never destroyed: the records it may hold at the exit outlive the database.
+    static Index& index = *new Index;
+    const CoreData* dataManager = CoreData::shared();
+    if (!dataManager) return nullptr;
+    const TaskList list = dataManager->allTasksEventsAdes();
+    if (list.size() < 64 || !MainQueue::isMainThread()) {
+        for (const TaskPtr& entry : list)
+            if (entry->primaryKey() == key) return entry;
+        return nullptr;
+    }
+    if (list.constData() != index.list.constData() || list.size() != index.list.size()) {
+        const bool wasEmpty = index.list.isEmpty();
+        index.byKey.clear();
+        index.byKey.reserve(list.size());
+        for (const TaskPtr& entry : list)
+            if (!index.byKey.contains(entry->primaryKey())) index.byKey.insert(entry->primaryKey(), entry);
+        index.list = list;
+        if (wasEmpty) MainQueue::async([] { index = Index(); });
+    }
+    return index.byKey.value(key);
+}
+
+}  // namespace
+
 // An editor's working copy or a sync's row is written on its own; the object
 // the views show is the list's, so it takes the written content.
 //
@@ -708,10 +747,7 @@ void Task::refreshListEntry() const
 {
     if (iCalSync::listRecordsOnMainThread()) {
         Transaction::toMainThreadAfterCommit([written = copy()] {
-            const CoreData* dataManager = CoreData::shared();
-            if (!dataManager) return;
-            for (const TaskPtr& entry : dataManager->allTasksEventsAdes())
-                if (entry->primaryKey() == written->primaryKey()) return entry->copyContentOfTask(*written);
+            if (const TaskPtr entry = listedOnMainThread(written->primaryKey())) entry->copyContentOfTask(*written);
         });
         return;
     }
@@ -736,13 +772,9 @@ void Task::refreshListLink() const
             record->m_iCalUID = uid;
             record->m_occurrence = occurrence;
         }
-        const CoreData* dataManager = CoreData::shared();
-        if (!dataManager) return;
-        for (const TaskPtr& entry : dataManager->allTasksEventsAdes()) {
-            if (entry->primaryKey() != key) continue;
+        if (const TaskPtr entry = listedOnMainThread(key)) {
             entry->m_iCalUID = uid;
             entry->m_occurrence = occurrence;
-            return;
         }
     };
     if (iCalSync::listRecordsOnMainThread())
