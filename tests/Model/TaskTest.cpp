@@ -1,3 +1,7 @@
+#include "MainQueue.h"
+#include "iCalSync.h"
+#include "Transaction.h"
+#include <thread>
 #include "LogCapture.h"
 #include "RecordFailureInjection.h"
 #include "Tag.h"
@@ -354,6 +358,40 @@ TEST_F(TaskTest, AStoreLinkWritesItsColumnsAndAnyUnsavedChange)
         EXPECT_EQ(listed->iCalUID(), QStringLiteral("UID-1")) << "the list's object takes the link";
         dataManager().doWithAllTasksEventsAdes(TaskList{listed}, ListAction::Remove);
     }
+}
+
+// A store job's links reach the listed records on the main queue, each
+// found by its key in a long list, also a record that took another's place
+// in the list between two jobs.
+TEST_F(TaskTest, StoreLinksOfAJobReachTheRecordsOfALongList)
+{
+    TaskList listed;
+    for (int i = 0; i < 100; ++i) listed << storedItem(QStringLiteral("Item %1").arg(i));
+    dataManager().doWithAllTasksEventsAdes(listed, ListAction::Add);
+    const auto uidOf = [](const char* prefix, const TaskPtr& item) -> QString {
+        return QString::fromLatin1(prefix) + QString::number(item->primaryKey());
+    };
+    const auto linkInAJob = [&](const TaskList& items, const char* prefix) {
+        std::thread([&] {
+            iCalSync::setListRecordsOnMainThread(true);
+            Transaction unit;
+            for (const TaskPtr& item : items)
+                EXPECT_TRUE(Task::initWithPrimaryKey(item->primaryKey())->storeICalLink(uidOf(prefix, item), Date()));
+            EXPECT_TRUE(unit.commit());
+        }).join();
+        MainQueue::runWaitingJobs();
+    };
+    linkInAJob(listed, "A-");
+    for (const TaskPtr& item : listed) EXPECT_EQ(item->iCalUID(), uidOf("A-", item));
+    const TaskPtr replaced = listed[50];
+    const TaskPtr fresh = Task::initWithPrimaryKey(replaced->primaryKey());
+    dataManager().doWithAllTasksEventsAdes(TaskList{replaced}, ListAction::Remove);
+    dataManager().doWithAllTasksEventsAdes(TaskList{fresh}, ListAction::Add);
+    linkInAJob({listed[10], fresh}, "B-");
+    EXPECT_EQ(listed[10]->iCalUID(), uidOf("B-", listed[10]));
+    EXPECT_EQ(fresh->iCalUID(), uidOf("B-", fresh));
+    EXPECT_EQ(replaced->iCalUID(), uidOf("A-", replaced)) << "a record the list no longer holds";
+    dataManager().doWithAllTasksEventsAdes(std::nullopt, ListAction::Remove);
 }
 
 TEST_F(TaskTest, ItemsWithoutARowOfTheirOwnAreNeverWritten)
