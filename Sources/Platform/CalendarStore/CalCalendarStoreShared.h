@@ -139,6 +139,23 @@ public:
         sibling.m_stem = (sibling.m_ics ? name.chopped(suffix().size()) : name).toString();
         return sibling;
     }
+    // Whether this path's folder is `calendar`/`sub`/, compared in place.
+    bool isIn(QStringView calendar, QStringView sub) const
+    {
+        const QString& folder = this->folder();
+        return folder.size() == calendar.size() + sub.size() + 2 && folder.startsWith(calendar)
+               && folder[calendar.size()] == QLatin1Char('/') && QStringView(folder).mid(calendar.size() + 1, sub.size()) == sub
+               && folder.endsWith(QLatin1Char('/'));
+    }
+    // The file named `stem`.ics in this path's folder.
+    CalStorePath icsBeside(const QString& stem) const
+    {
+        CalStorePath sibling;
+        sibling.m_folder = m_folder;
+        sibling.m_stem = stem;
+        sibling.m_ics = true;
+        return sibling;
+    }
     // As the full paths compare.
     bool operator<(const CalStorePath& other) const
     {

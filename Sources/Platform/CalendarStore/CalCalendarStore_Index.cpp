@@ -546,12 +546,19 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(QList
 const CalCalendarStore::FileEntry* CalCalendarStore::Index::fileNamedAfter(const QString& uid, bool tasks) const
 {
     if (uid.isEmpty() || uid.contains(QLatin1Char('/'))) return nullptr;
-    const QString tail = QLatin1Char('/') + (tasks ? tasksFolder : eventsFolder) + QLatin1Char('/') + uid + QStringLiteral(".ics");
+    // Each calendar's files lie in one folder: the name is sought in each by
+    // itself, without making each calendar's path of it.
+    const QString& sub = tasks ? tasksFolder : eventsFolder;
     for (const CalendarEntry& calendar : calendars) {
-        const QString path = calendar.folder + tail;
         const QList<FileEntry>& files = tasks ? calendar.tasks : calendar.events;
-        const auto at = filePlaceIn(files, path);
-        if (at != files.end() && at->path == path && at->problem.isEmpty() && at->uid == uid) return &*at;
+        if (files.isEmpty()) continue;
+        const CalStorePath& first = files.front().path;
+        const CalStorePath sought = first.isIn(calendar.folder, sub)
+                                        ? first.icsBeside(uid)
+                                        : CalStorePath(calendar.folder + QLatin1Char('/') + sub + QLatin1Char('/') + uid + QStringLiteral(".ics"));
+        const auto at = std::lower_bound(files.begin(), files.end(), sought,
+                                         [](const FileEntry& f, const CalStorePath& p) { return f.path < p; });
+        if (at != files.end() && at->path == sought && at->problem.isEmpty() && at->uid == uid) return &*at;
     }
     return nullptr;
 }
