@@ -386,7 +386,11 @@ void iCalSyncJobs::fillICalEvent(const TaskPtr& item, CalEvent& event, bool newE
     const bool timesAsRead = setting && !setting->tzSupport() && !newEvent && !item->isADE() && !event.isAllDay()
                              && event.startDate() && event.timeZone().isEmpty() && !event.inUTC();
     event.setIsAllDay(item->isADE() != 0);
-    if (CalCalendarPtr calendar = storeCalendarOfItem(item)) event.setCalendar(calendar);
+    // A changed occurrence is written inside its series' file, which is in
+    // the series' calendar: one held under another category (a row of an
+    // older database) would take that file, and the whole series, along.
+    const TaskPtr series = item->parentId() > 0 && data ? data->taskWithPrimaryKey(item->parentId()) : nullptr;
+    if (CalCalendarPtr calendar = storeCalendarOfItem(series ? series : item)) event.setCalendar(calendar);
     event.setLocation(item->taskLocation());
     Date start = item->startTime();
     Date end = item->endTime();

@@ -581,7 +581,11 @@ TEST_F(FullSyncTest, SeriesComeInWithTheirExceptionsAndGoOutWithThem)
     changed->setTaskName(QStringLiteral("Moved here"));
     changed->setParentId(series->primaryKey());
     changed->setOccurrence(utc(2014, 3, 18, 9));
-    changed->setCalendarId(category->primaryKey());
+    // Under another category (a row of an older database): the series'
+    // file, which holds it, stays in the series' calendar.
+    const CalendarPtr work = linkedCategory(QStringLiteral("Work"), foreignCalendar(QStringLiteral("Work"), true, true));
+    reopenStore();
+    changed->setCalendarId(work->primaryKey());
     ASSERT_TRUE(changed->insertAndDehydrate());
     series->setRepeatExceptions(QLatin1Char('|') + Task::storedDateText(utc(2014, 3, 18, 9)) + QStringLiteral("(1)|")
                                 + Task::storedDateText(utc(2014, 3, 25, 9)) + QStringLiteral("(2)"));
@@ -597,6 +601,11 @@ TEST_F(FullSyncTest, SeriesComeInWithTheirExceptionsAndGoOutWithThem)
     const CalEventPtr moved = store->eventWithUID(seriesUid, utc(2014, 3, 18, 9));
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->title(), QStringLiteral("Moved here"));
+    ASSERT_TRUE(moved->calendar());
+    EXPECT_EQ(moved->calendar()->uid(), storeCalendar->uid());
+    jobs->backgroundFullSync();
+    EXPECT_EQ(rows(QStringLiteral("primaryKey = %1 AND calendarId = %2").arg(series->primaryKey()).arg(category->primaryKey())), 1);
+    EXPECT_EQ(store->eventWithUID(seriesUid, utc(2014, 3, 18, 9))->calendar()->uid(), storeCalendar->uid());
 }
 
 // The start's sync takes the series read ahead once the store is indexed
