@@ -478,8 +478,10 @@ bool iCalSyncJobs::deleteStoreOccurrencesOf(const TaskPtr& event)
 
 void iCalSyncJobs::writeDetachedOntoSeries(const TaskPtr& detached, const QString& rootUid, bool fileStaysWhenAlike)
 {
-    detached->setICalUID(rootUid);
-    save(detached, false);
+    if (detached->iCalUID() != rootUid) {
+        detached->setICalUID(rootUid);
+        save(detached, false);
+    }
     if (rootUid.isEmpty()) return;
     const Date at = storeOccurrenceOfChange(*detached);
     const CalEventPtr occurrence = getIEventWithUID(rootUid, at, at);
@@ -546,11 +548,24 @@ void iCalSyncJobs::insertAndUpdateEvents(const TaskList& insertList, const TaskL
     for (const TaskPtr& event : fresh)
         if (event) deleteStoreOccurrencesOf(event);
     CoreData* data = manager();
-    for (const TaskPtr& event : updateList) {
-        if (!event || event->parentId() == rootParent) continue;
-        const TaskPtr root = data ? data->taskWithPrimaryKey(event->parentId()) : nullptr;
-        writeDetachedOntoSeries(event, root ? root->iCalUID() : QString(), overFiles.contains(event->parentId()));
+    // The changed occurrences take their series' uids in one commit: a
+    // commit of each row was most of the time of a store written back.
+    QList<std::pair<TaskPtr, QString>> changed;
+    {
+        Transaction unit;
+        for (const TaskPtr& event : updateList) {
+            if (!event || event->parentId() == rootParent) continue;
+            const TaskPtr root = data ? data->taskWithPrimaryKey(event->parentId()) : nullptr;
+            const QString rootUid = root ? root->iCalUID() : QString();
+            unit.keep(event);
+            event->setICalUID(rootUid);
+            save(event, false);
+            changed.append({event, rootUid});
+        }
+        if (!unit.commit()) qWarning() << "Calendar store: the changed occurrences' uids could not be saved";
     }
+    for (const auto& [event, rootUid] : std::as_const(changed))
+        writeDetachedOntoSeries(event, rootUid, overFiles.contains(event->parentId()));
 }
 
 bool iCalSyncJobs::insertEventRoot(const TaskPtr& event)
