@@ -6,6 +6,7 @@
 #include "CalCalendarStore.h"
 #include "CalEvent.h"
 #include "CalTask.h"
+#include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -25,7 +26,7 @@
 
 namespace StoreCrashTests {
 
-constexpr int killedRuns = 20;
+const int killedRuns = killRounds(20);
 
 struct KilledCase;
 
@@ -373,9 +374,8 @@ TEST_F(StoreCrashTest, SeriesSplitThisAndFutureAreThereOnceAfterAKill)
         int runs;
         bool otherWriter;
     };
-    // (Fewer runs than a real check takes: each waits up to 3 s, and the
-    // sanitizer build runs this too.)
-    const Case cases[] = {{"idle store", 8, false}, {"another program writing", 4, true}};
+    // (Fewer runs than a real check takes: each waits up to 3 s.)
+    const Case cases[] = {{"idle store", killRounds(8), false}, {"another program writing", killRounds(4), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();

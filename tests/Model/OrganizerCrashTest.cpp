@@ -12,6 +12,7 @@
 #include "BackupFile.h"
 #include "DatabaseRestore.h"
 #include "LoopbackService.h"
+#include "TestEnvironment.h"
 #include "Utilities.h"
 #include "Clock.h"
 
@@ -223,7 +224,7 @@ TEST_F(OrganizerCrashTest, AKillAtAnyStepLeavesTheOldOrTheRestoredEventsEachOnce
 TEST_F(OrganizerCrashTest, ARestoreOfABackupMadeBeforeTheLinksKilledAnywhereLeavesEachEventOnceAndLinked)
 {
     constexpr int events = 200;
-    constexpr int runs = 20;
+    const int runs = killRounds(20);
     const QString seedRoot = base->filePath(QStringLiteral("unlinkedseed"));
     const Folders seed{seedRoot + QStringLiteral("/home"), seedRoot + QStringLiteral("/store")};
     ASSERT_EQ(run(seed, {QStringLiteral("seed"), QString::number(events)}), 0);
