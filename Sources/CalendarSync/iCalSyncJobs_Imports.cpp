@@ -608,13 +608,16 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalEvent(const QStringLi
         else
             notLinked << uid;
     }
+    // Owed writes are rare (a calendar away): one look spares each root its own.
+    const bool writesOwed = !iCalSync::storeWritesDue().isEmpty();
     for (const TaskPtr& root : roots) {
         const QString uid = root->iCalUID();
         if (uid.isEmpty()) continue;
         // A change the person made that the store has not taken yet (its
         // calendar's folder was away) goes first: a file that comes back as
         // it was before the change must not put the old fields back.
-        if (!writeOwedChangesFirst(TaskList{root} + manager->getAllDetachedEventWithParentID(root->primaryKey()))) {
+        if (writesOwed &&
+            !writeOwedChangesFirst(TaskList{root} + manager->getAllDetachedEventWithParentID(root->primaryKey()))) {
             qWarning().noquote() << "Calendar store: event" << uid
                                  << "holds a change the store could not take yet; its copy is not taken in";
             continue;
@@ -719,10 +722,11 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalTask(const QStringLis
     const ICalJobOutcome outcome{.changedLocalItems = true, .autoSyncMask = itemsAndLinksChanged};
     CoreData* manager = CoreData::shared();
     if (!manager) return outcome;
+    const bool writesOwed = !iCalSync::storeWritesDue().isEmpty();
     for (const QString& uid : uids) {
         const TaskPtr task = manager->getTaskWithUID(uid);
         if (!task || task->iCalUID().isEmpty()) continue;
-        if (!writeOwedChangesFirst({task})) {
+        if (writesOwed && !writeOwedChangesFirst({task})) {
             qWarning().noquote() << "Calendar store: task" << uid
                                  << "holds a change the store could not take yet; its copy is not taken in";
             continue;

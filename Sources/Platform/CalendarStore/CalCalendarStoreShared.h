@@ -362,12 +362,17 @@ Q_DECLARE_TYPEINFO(CalCalendarStore::FileEntry, Q_RELOCATABLE_TYPE);
 // Where the file of a path stands, or would stand, in a calendar's list of
 // files sorted by path (all of one folder, the calendar's Events or Tasks).
 template <typename Files>
+auto filePlaceIn(Files& files, const CalStorePath& path)
+{
+    return std::lower_bound(files.begin(), files.end(), path,
+                            [](const CalCalendarStore::FileEntry& f, const CalStorePath& p) { return f.path < p; });
+}
+
+template <typename Files>
 auto filePlaceIn(Files& files, const QString& path)
 {
     if (files.isEmpty()) return files.begin();
-    const CalStorePath sought = files.front().path.besideThis(path);
-    return std::lower_bound(files.begin(), files.end(), sought,
-                            [](const CalCalendarStore::FileEntry& f, const CalStorePath& p) { return f.path < p; });
+    return filePlaceIn(files, files.front().path.besideThis(path));
 }
 
 struct CalCalendarStore::CalendarEntry {

@@ -556,8 +556,7 @@ const CalCalendarStore::FileEntry* CalCalendarStore::Index::fileNamedAfter(const
         const CalStorePath sought = first.isIn(calendar.folder, sub)
                                         ? first.icsBeside(uid)
                                         : CalStorePath(calendar.folder + QLatin1Char('/') + sub + QLatin1Char('/') + uid + QStringLiteral(".ics"));
-        const auto at = std::lower_bound(files.begin(), files.end(), sought,
-                                         [](const FileEntry& f, const CalStorePath& p) { return f.path < p; });
+        const auto at = filePlaceIn(files, sought);
         if (at != files.end() && at->path == sought && at->problem.isEmpty() && at->uid == uid) return &*at;
     }
     return nullptr;
