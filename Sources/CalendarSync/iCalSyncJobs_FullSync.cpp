@@ -547,10 +547,13 @@ void iCalSyncJobs::readSeriesAhead(SeriesReadAhead& ahead) const
     if (calendars.isEmpty() || ahead.stop) return;
     QSet<QString> seen;
     // A calendar at a time: the store's lock, held for each query, is not
-    // kept from the main thread for the whole window's events.
+    // kept from the main thread for the whole window's events. Asked as the
+    // sync asks (the first occurrence of each file), the store keeps what
+    // each file's expansion found, and the sync on the window's thread finds
+    // it there.
     for (const CalCalendarPtr& calendar : calendars) {
         bool partial = false;
-        const std::optional<CalEventList> fetched = getICalEventsWithCalendars({calendar}, &partial);
+        const std::optional<CalEventList> fetched = getICalEventsWithCalendars({calendar}, &partial, true);
         for (const CalEventPtr& event : fetched.value_or(CalEventList())) {
             if (ahead.stop) return;
             if (!event || event->uid().isEmpty() || seen.contains(event->uid())) continue;

@@ -3,6 +3,7 @@
 #include "CalCalendarStore.h"
 
 #include "CalCalendarStoreShared.h"
+#include "GregorianCalendar.h"
 #include "ICalendarFile.h"
 #include "ICalendarFileShared.h"
 
@@ -143,6 +144,37 @@ CalError CalCalendarStore::queryCalendarsLocked(const CalPredicate& predicate, b
                                                  QStringLiteral("cannot read ") + incomplete.join(QStringLiteral(", ")));
 }
 
+namespace {
+
+// The first occurrence of a file in the range, as the stable sort of a query
+// would order them (the first of the smallest start).
+std::optional<ICalOccurrence> firstOccurrenceIn(const ICalEventFileData& file, const Date& from, const Date& to,
+                                                const QByteArray& zone)
+{
+    using Memo = ICalEventFileData::FirstInRange;
+    const std::optional<Memo>& memo = file.firstInRange;
+    if (!memo || memo->from != from || memo->to != to || memo->zone != zone) {
+        const QList<ICalOccurrence> occurrences = ICalendarFile::expand(file, from, to);
+        const auto first = std::min_element(occurrences.begin(), occurrences.end(),
+                                            [](const ICalOccurrence& a, const ICalOccurrence& b) { return a.start < b.start; });
+        Memo found{.from = from, .to = to, .zone = zone};
+        if (first != occurrences.end()) {
+            found.found = true;
+            found.part = file.master && first->data == &*file.master ? -1 : int(first->data - file.overrides.constData());
+            found.start = first->start;
+            found.end = first->end;
+            found.occurrence = first->occurrence;
+            found.detached = first->detached;
+        }
+        file.firstInRange = std::move(found);
+    }
+    if (!memo->found) return std::nullopt;
+    const ICalEventData* data = memo->part < 0 ? &*file.master : &file.overrides[memo->part];
+    return ICalOccurrence{data, memo->start, memo->end, memo->occurrence, memo->detached};
+}
+
+}  // namespace
+
 CalEventList CalCalendarStore::eventsWithPredicate(const CalPredicate& predicate, CalError* error) const
 {
     CalEventList events;
@@ -151,6 +183,7 @@ CalEventList CalCalendarStore::eventsWithPredicate(const CalPredicate& predicate
         return events;
     }
     std::lock_guard lock(m_mutex);
+    const QByteArray zone = predicate.firstOfEachFile ? GregorianCalendar::systemZone().id() : QByteArray();
     QStringList unread;  // files read again for the query that no longer read as their uid's
     CalError result = queryCalendarsLocked(predicate, false, [&](const CalendarEntry& calendar) {
         const auto calendarCopy = std::make_shared<CalCalendar>(calendar.calendar);
@@ -173,15 +206,13 @@ CalEventList CalCalendarStore::eventsWithPredicate(const CalPredicate& predicate
                 unread << files[at]->path;
                 continue;
             }
-            const auto occurrences = ICalendarFile::expand(*read[at], predicate.startDate, predicate.endDate);
             if (predicate.firstOfEachFile) {
-                // The first of the smallest, as the stable sort below would order them.
-                const auto first = std::min_element(occurrences.begin(), occurrences.end(),
-                                                    [](const ICalOccurrence& a, const ICalOccurrence& b) { return a.start < b.start; });
-                if (first != occurrences.end()) events << eventOf(files[at]->uid, *read[at], *first, calendarCopy);
+                if (const auto first = firstOccurrenceIn(*read[at], predicate.startDate, predicate.endDate, zone))
+                    events << eventOf(files[at]->uid, *read[at], *first, calendarCopy);
                 continue;
             }
-            for (const ICalOccurrence& occurrence : occurrences) events << eventOf(files[at]->uid, *read[at], occurrence, calendarCopy);
+            for (const ICalOccurrence& occurrence : ICalendarFile::expand(*read[at], predicate.startDate, predicate.endDate))
+                events << eventOf(files[at]->uid, *read[at], occurrence, calendarCopy);
         }
     });
     // Such a file is one the query could not read, not an event gone: the

@@ -51,6 +51,23 @@ struct ICalEventFileData {
     QString uid;
     std::optional<ICalEventData> master;
     QList<ICalEventData> overrides;
+    // The first occurrence the store's last query of one occurrence per file
+    // found in its range, kept with the parsed file under the store's lock:
+    // the start's series reader asks first, off the window's thread, and the
+    // start's full sync then finds it worked out. A changed file is parsed
+    // anew, without it.
+    struct FirstInRange {
+        Date from;
+        Date to;
+        QByteArray zone;   // the system zone floating times were read in
+        bool found = false;
+        int part = -1;     // the master, or the changed occurrence of that index
+        Date start;
+        Date end;
+        Date occurrence;
+        bool detached = false;
+    };
+    mutable std::optional<FirstInRange> firstInRange;
 };
 
 struct ICalTaskData {
