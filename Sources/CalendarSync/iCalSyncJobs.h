@@ -26,6 +26,9 @@
 
 class CoreData;
 class Notification;
+namespace TaskQuery {
+struct HeldRead;
+}
 
 // The system-calendar sync the application installs in the data manager:
 // every entry of iCalSync becomes a job that runs under the discipline of
@@ -453,7 +456,12 @@ private:
         std::atomic<bool> done{false};
         // The reader's until `done`, the main thread's after.
         QHash<QString, std::pair<FileStamp, StoreSeries>> series;
+        // The rows the sync pairs with the store's, read after the series:
+        // the sync takes them while nothing they were read from changed.
+        std::shared_ptr<TaskQuery::HeldRead> rootEvents;
+        std::shared_ptr<TaskQuery::HeldRead> tasks;
     };
+    std::shared_ptr<TaskQuery::HeldRead> rowsReadAhead(bool tasks) const;
     void readSeriesAhead(SeriesReadAhead& ahead) const;
     void stopSeriesReadAhead();
     bool takeExtraDatesFromStore(const TaskPtr& event);

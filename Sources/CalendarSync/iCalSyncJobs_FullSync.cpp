@@ -530,6 +530,10 @@ void iCalSyncJobs::whenStoreIndexed(std::function<void()> then)
                 if (::setpriority(PRIO_PROCESS, id_t(::gettid()), 10) != 0)
                     qWarning() << "Calendar store: the series reader's priority could not be lowered";
                 readSeriesAhead(*ahead);
+                if (const CoreData* manager = CoreData::shared(); manager && !ahead->stop) {
+                    ahead->rootEvents = manager->readAllRootEventsForLater();
+                    if (!ahead->stop) ahead->tasks = manager->readAllTasksForLater();
+                }
                 ahead->done.store(true);
                 if (then) MainQueue::async(std::move(then));
             });
@@ -568,6 +572,12 @@ void iCalSyncJobs::readSeriesAhead(SeriesReadAhead& ahead) const
             if (!series.parts.isEmpty()) ahead.series.insert(event->uid(), {stamp, std::move(series)});
         }
     }
+}
+
+std::shared_ptr<TaskQuery::HeldRead> iCalSyncJobs::rowsReadAhead(bool tasks) const
+{
+    if (!m_seriesReadAhead || !m_seriesReadAhead->done.load()) return nullptr;
+    return tasks ? m_seriesReadAhead->tasks : m_seriesReadAhead->rootEvents;
 }
 
 void iCalSyncJobs::stopSeriesReadAhead()
@@ -1122,7 +1132,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     // Read short, the local events would leave the store's unpaired, to be
     // taken in a second time.
     const quint64 failuresBefore = RecordStore::failedStepsOnThisThread();
-    const TaskList local = manager->getAllRootEvents();
+    const TaskList local = manager->getAllRootEvents(rowsReadAhead(false));
     if (stepsFailedSince(failuresBefore)) {
         qWarning() << "Calendar store: the events could not be read from the database; events are left as they are";
         return;
@@ -1318,7 +1328,7 @@ void iCalSyncJobs::fullSyncTasks(const CalCalendarList& calendars, const Unreada
         if (system[s] && m_tasksBeingRemoved.contains(system[s]->uid())) systemSettled[size_t(s)] = true;
 
     const quint64 failuresBefore = RecordStore::failedStepsOnThisThread();
-    const TaskList local = manager->getAllTasks();
+    const TaskList local = manager->getAllTasks(rowsReadAhead(true));
     if (stepsFailedSince(failuresBefore)) {
         qWarning() << "Calendar store: the tasks could not be read from the database; tasks are left as they are";
         return;

@@ -29,6 +29,9 @@ class Reachability;
 class ZVWSync;
 class iCalSync;
 struct sqlite3;
+namespace TaskQuery {
+struct HeldRead;
+}
 
 // Notification names of the data manager's lists.
 inline const QString kAllTasksEventsAdesChanged = QStringLiteral("Array of allTasksEventsAdes has changed");
@@ -436,6 +439,13 @@ public:
     // statement that cannot run gives the same empty answer.
     TaskList getAllRootEvents() const;
     TaskList getAllTasks() const;
+    // The same two lists read now, on this thread, for a load on another a
+    // while later, which gives them (`held`) while nothing they depend on
+    // changed, and reads afresh otherwise. Null when nothing was read so.
+    std::shared_ptr<TaskQuery::HeldRead> readAllRootEventsForLater() const;
+    std::shared_ptr<TaskQuery::HeldRead> readAllTasksForLater() const;
+    TaskList getAllRootEvents(const std::shared_ptr<TaskQuery::HeldRead>& held) const;
+    TaskList getAllTasks(const std::shared_ptr<TaskQuery::HeldRead>& held) const;
     // Every item except checklist items.
     TaskList getAllTasksEventsAdes() const;
     // Ascending key.

@@ -68,14 +68,42 @@ qint64 CoreData::getMaxOrderOfTasks() const
 // ---------------------------------------------------------------------------
 // Loading items from the database
 
+// Read here or held for later (in key order), the rows come in one order:
+// the parent index, like the table, gives one parent's rows by key.
+constexpr const char* rootsOfKind = "taskType=? AND parentId=-1";
+
 TaskList CoreData::getAllRootEvents() const
 {
-    return loadItems("WHERE taskType=? AND parentId=-1", {ItemKind::Event});
+    return loadItems(QByteArray("WHERE ") + rootsOfKind, {ItemKind::Event});
 }
 
 TaskList CoreData::getAllTasks() const
 {
-    return loadItems("WHERE taskType=? AND parentId=-1", {ItemKind::Task});
+    return loadItems(QByteArray("WHERE ") + rootsOfKind, {ItemKind::Task});
+}
+
+std::shared_ptr<TaskQuery::HeldRead> CoreData::readAllRootEventsForLater() const
+{
+    if (!TaskQuery::databaseReadyOrSay()) return nullptr;
+    return TaskQuery::readForLaterInKeyOrder(rootsOfKind, {ItemKind::Event});
+}
+
+std::shared_ptr<TaskQuery::HeldRead> CoreData::readAllTasksForLater() const
+{
+    if (!TaskQuery::databaseReadyOrSay()) return nullptr;
+    return TaskQuery::readForLaterInKeyOrder(rootsOfKind, {ItemKind::Task});
+}
+
+TaskList CoreData::getAllRootEvents(const std::shared_ptr<TaskQuery::HeldRead>& held) const
+{
+    if (std::optional<TaskList> items = TaskQuery::takeHeldRead(held)) return std::move(*items);
+    return getAllRootEvents();
+}
+
+TaskList CoreData::getAllTasks(const std::shared_ptr<TaskQuery::HeldRead>& held) const
+{
+    if (std::optional<TaskList> items = TaskQuery::takeHeldRead(held)) return std::move(*items);
+    return getAllTasks();
 }
 
 TaskList CoreData::getAllTasksEventsAdes() const

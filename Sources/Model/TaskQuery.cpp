@@ -371,6 +371,34 @@ void TaskQuery::readAheadInKeyOrder(const QByteArray& condition, const QList<Val
     });
 }
 
+struct TaskQuery::HeldRead {
+    std::shared_ptr<ReadAhead> read;
+};
+
+std::shared_ptr<TaskQuery::HeldRead> TaskQuery::readForLaterInKeyOrder(const QByteArray& condition,
+                                                                     const QList<Value>& values)
+{
+    const int partCount = std::min(mostParts, QThread::idealThreadCount());
+    if (partCount < 2) return nullptr;
+    auto ahead = std::make_shared<ReadAhead>();
+    ahead->condition = condition;
+    ahead->values = values;
+    ahead->readAll(partCount);
+    ahead->done.count_down();
+    if (!ahead->read) return nullptr;
+    return std::make_shared<HeldRead>(HeldRead{std::move(ahead)});
+}
+
+std::optional<TaskList> TaskQuery::takeHeldRead(const std::shared_ptr<HeldRead>& held)
+{
+    if (!held || !held->read) return std::nullopt;
+    const std::shared_ptr<ReadAhead> ahead = std::exchange(held->read, nullptr);
+    RecordGuard guard;
+    std::optional<TaskList> items = itemsIfCurrent(*ahead);
+    if (items) ++takenReadAheads;
+    return items;
+}
+
 void TaskQuery::dropReadAhead()
 {
     std::shared_ptr<ReadAhead> ahead;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <variant>
 
 class CachedStatement;
@@ -47,8 +49,15 @@ void readAheadInKeyOrder(const QByteArray& condition, const QList<Value>& values
 void dropReadAhead();
 // Waits until a read ahead has read (not under the record guard).
 void waitForReadAhead();
-// How many loads took a read ahead.
+// How many loads took a read ahead (or a read held for later, below).
 quint64 readAheadsTaken();
+// The same read in key order made now, on this thread, and held for a load
+// on another thread a while later, which takes it while nothing it depends
+// on changed (as a read ahead above): null when nothing is read ahead.
+struct HeldRead;
+std::shared_ptr<HeldRead> readForLaterInKeyOrder(const QByteArray& condition, const QList<Value>& values = {});
+// Its items while still current, else nothing; a read is taken once.
+std::optional<TaskList> takeHeldRead(const std::shared_ptr<HeldRead>& read);
 // The first of those items, or null.
 TaskPtr firstItem(const QByteArray& condition, const QList<Value>& values = {});
 // The same two reads through a statement kept prepared in a class-level slot

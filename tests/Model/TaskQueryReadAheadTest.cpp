@@ -78,17 +78,28 @@ TEST_F(TaskQueryReadAheadTest, LoadTakesTheReadAheadOnlyWhileItIsCurrent)
          [this] { category->setProjectType(CategoryKind::Checklist); }, false, false},
         {"a load of other categories", [] {}, true, false},
     };
+    // Read ahead on the pool, or read on this thread and held for a later load.
+    for (const bool held : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        if (held && c.otherCondition) continue;  // a held read is taken by its holder
+        SCOPED_TRACE(std::string(c.what) + (held ? ", held" : ""));
         category->setProjectType(0);
         const QList<TaskQuery::Value> shown{category->primaryKey()};
-        TaskQuery::readAheadInKeyOrder("calendarId IN (?)", shown);
-        TaskQuery::waitForReadAhead();
+        std::shared_ptr<TaskQuery::HeldRead> read;
+        if (held) {
+            read = TaskQuery::readForLaterInKeyOrder("calendarId IN (?)", shown);
+            ASSERT_TRUE(read);
+        } else {
+            TaskQuery::readAheadInKeyOrder("calendarId IN (?)", shown);
+            TaskQuery::waitForReadAhead();
+        }
         c.meanwhile();
         const QList<TaskQuery::Value> loaded = c.otherCondition ? QList<TaskQuery::Value>{other} : shown;
         const quint64 takenBefore = TaskQuery::readAheadsTaken();
-        const TaskList items = TaskQuery::itemsInKeyOrder("calendarId IN (?)", loaded);
+        std::optional<TaskList> taken = held ? TaskQuery::takeHeldRead(read) : std::nullopt;
+        const TaskList items = taken ? *taken : TaskQuery::itemsInKeyOrder("calendarId IN (?)", loaded);
         EXPECT_EQ(TaskQuery::readAheadsTaken() - takenBefore, c.taken ? 1u : 0u);
+        if (held) EXPECT_FALSE(TaskQuery::takeHeldRead(read)) << "a held read is taken once";
         EXPECT_EQ(fieldsOfAll(items),
                   fieldsOfAll(TaskQuery::items("WHERE calendarId IN (?) ORDER BY primaryKey", loaded)));
         EXPECT_GE(items.size(), rowCount / 2);
