@@ -7,6 +7,9 @@
 #include "CoreData.h"
 #include "MainQueue.h"
 #include "NotificationCenter.h"
+#include "QueryStatement.h"
+#include "RecordGuard.h"
+#include "RecordStore.h"
 #include "Task.h"
 #include "Transaction.h"
 #include "iCalSyncJobsShared.h"
@@ -428,8 +431,39 @@ int writeNamedGroups(const TaskList& items, qsizetype perUnit, const std::shared
 // written, or all linked) or marked uids, whose files it adopts when they
 // are there and whose items it pushes again when they are not: every event
 // ends once in the store and once here, never twice.
-int iCalSyncJobs::createNewEventsOnICal(const TaskList& events, qint64 updateREType)
+// An item a write since the job's start linked to a copy (the start's full
+// sync, which a new item's job waits for, writes every item still without
+// one) carries that link in its row: another copy would be a second file of
+// it, under another uid. Items whose row holds the link they were sent with
+// are written.
+TaskList iCalSyncJobs::withoutCopiesMadeSince(const TaskList& items, int* linked)
 {
+    TaskList left;
+    left.reserve(items.size());
+    RecordGuard guard;
+    static CachedStatement statement("SELECT iCalIdentifier FROM Tasks WHERE primaryKey = ?");
+    for (const TaskPtr& item : items) {
+        if (item && item->primaryKey() >= 0) {
+            QueryStatement row(statement);
+            row.bind(1, item->primaryKey());
+            const QString now = row.nextRow() ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row.get(), 0)))
+                                              : item->iCalUID();
+            if (!now.isEmpty() && !now.startsWith(pendingStoreCopyMark) && now != item->iCalUID()) {
+                qInfo().noquote() << "Calendar store: item" << item->primaryKey() << "got its copy" << now
+                                  << "since it was sent; no second one is written";
+                ++*linked;
+                continue;
+            }
+        }
+        left << item;
+    }
+    return left;
+}
+
+int iCalSyncJobs::createNewEventsOnICal(const TaskList& sent, qint64 updateREType)
+{
+    int linked = 0;
+    const TaskList events = withoutCopiesMadeSince(sent, &linked);
     TaskList allowed;
     for (const TaskPtr& event : events) {
         if (mayCreateEvent(event))
@@ -454,7 +488,7 @@ int iCalSyncJobs::createNewEventsOnICal(const TaskList& events, qint64 updateRET
     steps.flush = [&](qsizetype count) { return storeCopiesAreDurable("new store events", count); };
     steps.link = [this](const TaskPtr& event, const CalEvent& record) { linkToStoreCopy(event, record); };
     steps.remove = [&](const CalEventPtr& record) { deleteEventOnICal(record, 1); };
-    return writeNamedGroups(allowed, newEventsPerUnit, m_iCalStore, steps);
+    return linked + writeNamedGroups(allowed, newEventsPerUnit, m_iCalStore, steps);
 }
 
 bool iCalSyncJobs::updateEventOnICal(const TaskPtr& event, const CalEventPtr& iCalEvent, qint64 updateREType)
@@ -488,8 +522,10 @@ bool iCalSyncJobs::createNewTaskOnICal(const TaskPtr& task)
 
 // As the events: named first, then written and flushed, then linked, in
 // groups, so a crash leaves no unknown copy (see createNewEventsOnICal).
-int iCalSyncJobs::createNewTasksOnICal(const TaskList& tasks)
+int iCalSyncJobs::createNewTasksOnICal(const TaskList& sent)
 {
+    int linked = 0;
+    const TaskList tasks = withoutCopiesMadeSince(sent, &linked);
     TaskList allowed;
     for (const TaskPtr& task : tasks) {
         if (!task) continue;
@@ -525,7 +561,7 @@ int iCalSyncJobs::createNewTasksOnICal(const TaskList& tasks)
         if (!CalCalendarStore::calendarOfCopy(record.uid()).isEmpty()) m_rowsMayLinkCopies[1] = true;
     };
     steps.remove = [&](const CalTaskPtr& record) { deleteTaskOnICal(record); };
-    return writeNamedGroups(allowed, newEventsPerUnit, m_iCalStore, steps);
+    return linked + writeNamedGroups(allowed, newEventsPerUnit, m_iCalStore, steps);
 }
 
 bool iCalSyncJobs::updateTaskOnICal(const TaskPtr& task, const CalTaskPtr& iCalTask)

@@ -610,7 +610,9 @@ TEST_F(FullSyncTest, SeriesComeInWithTheirExceptionsAndGoOutWithThem)
 
 // The start's sync takes the series read ahead once the store is indexed
 // only while their files are as read: an edit made meanwhile, whose store
-// write the sync makes first, is not paired with the older copy.
+// write the sync makes first, is not paired with the older copy. An event
+// and a task made meanwhile get one copy each: the sync writes them, and
+// their own jobs, which wait for the sync, write no second one.
 TEST_F(FullSyncTest, AnEditMadeWhileTheStartReadsTheSeriesAheadIsNotOverwritten)
 {
     const QString uid = QStringLiteral("READ-AHEAD");
@@ -630,12 +632,29 @@ TEST_F(FullSyncTest, AnEditMadeWhileTheStartReadsTheSeriesAheadIsNotOverwritten)
     root->setTaskName(QStringLiteral("Edited meanwhile"));
     ASSERT_TRUE(root->dehydrate());
     ASSERT_GT(iCalSync::markStoreWriteDue(root), 0);
+    const TaskPtr newEvent = storedEvent(QStringLiteral("Added meanwhile"), local(2014, 3, 12, 9), QString(), category);
+    const TaskPtr newTask = storedTask(QStringLiteral("Task added meanwhile"), QString(), category);
+    jobs->backgroundOneWaySyncInsertToICalEvent(newEvent, false);
+    jobs->backgroundOneWaySyncInsertToICalTask(newTask);
     ASSERT_TRUE(jobs->runPendingFullSync());
+    jobs->waitForQueuedJobs(30);
 
     EXPECT_EQ(dataManager().getRootEventWithUID(uid)->taskName(), QStringLiteral("Edited meanwhile"));
     const CalEventPtr copy = store->eventWithUID(uid, Date());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->title(), QStringLiteral("Edited meanwhile"));
+    for (const QString title : {QStringLiteral("Added meanwhile"), QStringLiteral("Task added meanwhile")}) {
+        QStringList files;
+        QDirIterator found(storeFolder.path(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            QFile file(found.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(QByteArray("SUMMARY:" + title.toUtf8() + "\r\n")))
+                files << file.fileName();
+        }
+        EXPECT_EQ(files.size(), 1) << title.toStdString() << ": " << files.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(store->eventWithUID(uidOfKey(newEvent->primaryKey()), Date()));
+    EXPECT_TRUE(store->taskWithUID(uidOfKey(newTask->primaryKey())));
 }
 
 // A file whose series has no plain occurrence left (its one plain occurrence
