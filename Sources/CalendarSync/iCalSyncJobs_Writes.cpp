@@ -424,13 +424,6 @@ int writeNamedGroups(const TaskList& items, qsizetype perUnit, const std::shared
 
 }  // namespace
 
-// A crash may come at any moment of an export. Each group of new events is
-// named first: their uids are committed with a mark before any file is
-// written; then the files are written and flushed, and the links committed
-// without the mark. A start after a crash finds either no mark (nothing
-// written, or all linked) or marked uids, whose files it adopts when they
-// are there and whose items it pushes again when they are not: every event
-// ends once in the store and once here, never twice.
 // An item a write since the job's start linked to a copy (the start's full
 // sync, which a new item's job waits for, writes every item still without
 // one) carries that link in its row: another copy would be a second file of
@@ -460,6 +453,13 @@ TaskList iCalSyncJobs::withoutCopiesMadeSince(const TaskList& items, int* linked
     return left;
 }
 
+// A crash may come at any moment of an export. Each group of new events is
+// named first: their uids are committed with a mark before any file is
+// written; then the files are written and flushed, and the links committed
+// without the mark. A start after a crash finds either no mark (nothing
+// written, or all linked) or marked uids, whose files it adopts when they
+// are there and whose items it pushes again when they are not: every event
+// ends once in the store and once here, never twice.
 int iCalSyncJobs::createNewEventsOnICal(const TaskList& sent, qint64 updateREType)
 {
     int linked = 0;

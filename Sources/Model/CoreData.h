@@ -272,6 +272,16 @@ public:
     // Const, so that walking a snapshot (a range-for over the call) reads the
     // shared list instead of copying every entry out of it first.
     const TaskList allTasksEventsAdes() const;
+    // Calls read with the working list and its count of changes, under the
+    // list's lock: for a reader that keeps what it read past the call (an
+    // index), so it holds no copy that a worker's change would have to
+    // share with it.
+    template <typename Read>
+    void readWorkingList(Read&& read) const
+    {
+        QMutexLocker lock(&m_listMutex);
+        read(std::as_const(m_allTasksEventsAdes), m_workingListChanges);
+    }
     const CalendarList calendarList() const;
     const TagList tagList() const;
     void setTagList(const TagList& tags);

@@ -702,35 +702,50 @@ namespace {
 // The working list's entry of a key, for the results store jobs hand the
 // list on the main queue: a walk through the list for each written or linked
 // item made a first sync of 40,000 files over a list of 50,000 quadratic.
-// The entries are indexed once per burst of results: the index holds the
-// list it was made of, so any change of the list since (which detaches it)
-// shows as another list, and it is let go once the queue has run the burst.
+// The entries are indexed once per burst of results and let go once the
+// queue has run the burst; the list's count of changes says whether the
+// index still stands. It is built under the list's lock and keeps no copy
+// of the list: a store worker changes the list in place once no one else
+// holds it, and a read outside the lock would race with that.
 TaskPtr listedOnMainThread(qint64 key)
 {
     struct Index {
-        TaskList list;
+        bool built = false;
+        quint64 listChanges = 0;
+        quint64 keyChanges = 0;
         QHash<qint64, TaskPtr> byKey;
     };
     // Never destroyed: the records it may hold at the exit outlive the database.
     static Index& index = *new Index;
     const CoreData* dataManager = CoreData::shared();
     if (!dataManager) return nullptr;
-    const TaskList list = dataManager->allTasksEventsAdes();
-    if (list.size() < 64 || !MainQueue::isMainThread()) {
-        for (const TaskPtr& entry : list)
-            if (entry->primaryKey() == key) return entry;
-        return nullptr;
-    }
-    if (list.constData() != index.list.constData() || list.size() != index.list.size()) {
-        const bool wasEmpty = index.list.isEmpty();
-        index.byKey.clear();
-        index.byKey.reserve(list.size());
-        for (const TaskPtr& entry : list)
-            if (!index.byKey.contains(entry->primaryKey())) index.byKey.insert(entry->primaryKey(), entry);
-        index.list = list;
-        if (wasEmpty) MainQueue::async([] { index = Index(); });
-    }
-    return index.byKey.value(key);
+    TaskPtr found;
+    // The last holder of a removed record lets it go after the lock.
+    QHash<qint64, TaskPtr> dropped;
+    dataManager->readWorkingList([&](const TaskList& list, quint64 listChanges) {
+        if (list.size() < 64 || !MainQueue::isMainThread()) {
+            for (const TaskPtr& entry : list)
+                if (entry->primaryKey() == key) {
+                    found = entry;
+                    return;
+                }
+            return;
+        }
+        const quint64 keyChanges = ListedMark::keyChanges();
+        if (!index.built || index.listChanges != listChanges || index.keyChanges != keyChanges) {
+            const bool wasBuilt = index.built;
+            dropped.swap(index.byKey);
+            index.byKey.reserve(list.size());
+            for (const TaskPtr& entry : list)
+                if (!index.byKey.contains(entry->primaryKey())) index.byKey.insert(entry->primaryKey(), entry);
+            index.built = true;
+            index.listChanges = listChanges;
+            index.keyChanges = keyChanges;
+            if (!wasBuilt) MainQueue::async([] { index = Index(); });
+        }
+        found = index.byKey.value(key);
+    });
+    return found;
 }
 
 }  // namespace
