@@ -317,27 +317,11 @@ TaskPtr EventDetailView::storedNow() const
     return same;
 }
 
-namespace {
-
-// Whether the row is stored: nothing when it cannot be read (another
-// program holding the database), which must not pass for a delete.
-std::optional<bool> isStored(qint64 key)
-{
-    RecordGuard guard;
-    QueryStatement query("SELECT COUNT(*) FROM Tasks WHERE primaryKey = ?");
-    query.bind(1, key);
-    const std::optional<qint64> count = query.firstInt64();
-    if (!count) return std::nullopt;
-    return *count > 0;
-}
-
-}  // namespace
-
 QString EventDetailView::lostToChangeElsewhereText() const
 {
     if (type() != 1 || !m_task || !isRevertShown()) return QString();
     const bool occurrence = m_task->primaryKey() <= -2 && m_task->parentId() > 0;
-    const std::optional<bool> stored = isStored(occurrence ? m_task->parentId() : m_task->primaryKey());
+    const std::optional<bool> stored = isRowStored(occurrence ? m_task->parentId() : m_task->primaryKey());
     if (!stored) return QString();
     if (!*stored)
         return TextTable::localizedString(QStringLiteral("editedItemDeletedElsewhereText")).arg(titleToStore());

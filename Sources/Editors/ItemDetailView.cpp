@@ -16,6 +16,8 @@
 #include "EditorShared.h"
 #include "LinkSection.h"
 #include "NotificationCenter.h"
+#include "QueryStatement.h"
+#include "RecordGuard.h"
 #include "RecordStore.h"
 #include "Task.h"
 #include "TextField.h"
@@ -563,6 +565,16 @@ void ItemDetailView::ElsewhereMerge::text(const QString& form, const QString& lo
 // whole form as it was loaded. Where both changed the same field, the
 // person's value is saved and they are told after the fact: the form holds
 // only their value, so a question could be answered one way only.
+std::optional<bool> ItemDetailView::isRowStored(qint64 key)
+{
+    RecordGuard guard;
+    QueryStatement query("SELECT COUNT(*) FROM Tasks WHERE primaryKey = ?");
+    query.bind(1, key);
+    const std::optional<qint64> count = query.firstInt64();
+    if (!count) return std::nullopt;
+    return *count > 0;
+}
+
 void ItemDetailView::takeChangesMadeElsewhere(
     const TaskPtr& now, const std::function<QString()>& titleToStore,
     const std::function<void(ElsewhereMerge&, const Task& opened, Task& now)>& ownFields)

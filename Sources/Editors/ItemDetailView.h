@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class AlertRows;
 class Button;
@@ -195,6 +196,10 @@ protected:
     // it from what is stored now.
     void takeChangesMadeElsewhere(const TaskPtr& now, const std::function<QString()>& titleToStore,
                                   const std::function<void(ElsewhereMerge&, const Task& opened, Task& now)>& ownFields);
+    // Whether the row of a key is stored: nothing when it cannot be read
+    // (another program holding the database), which must not pass for a
+    // delete.
+    static std::optional<bool> isRowStored(qint64 key);
 
     // Clears the form and takes the item, keeping a copy for revert; false
     // when there is none.

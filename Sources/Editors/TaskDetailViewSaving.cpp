@@ -216,6 +216,22 @@ void TaskDetailView::saveChanges(bool close)
         closePosts();
         return;
     }
+    // Deleted while the form was open (another program's calendar, the web
+    // sync): the write would change no row and pass for a save. The person
+    // is told and the form, whose item is gone, closes.
+    if (m_task->primaryKey() >= 0 && isRowStored(m_task->primaryKey()) == false) {
+        const QString name = m_title->string();
+        AlertRequest request;
+        request.style = AlertStyle::Warning;
+        request.attachedTo = window();
+        request.messageText = TextTable::localizedString(QStringLiteral("editedItemDeletedElsewhereText"))
+                                  .arg(name.isEmpty() ? TextTable::localizedString(QStringLiteral("untitledText")) : name);
+        request.addButtonWithTitle(TextTable::localizedString(QStringLiteral("okText")));
+        AlertPresenter::current().runModal(request);
+        m_revertBtn->hide();
+        center.postNotificationOnMainThreadName(kPopoverShouldClose, static_cast<View*>(this));
+        return;
+    }
     takeChangesMadeElsewhere();
     const bool becomesRepeating = m_task->repeatType() == 0 && m_repeatRules->repeatTag() - 1 != 0;
 

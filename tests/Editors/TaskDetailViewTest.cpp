@@ -12,6 +12,7 @@
 
 #include <QDateTimeEdit>
 #include <QMouseEvent>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -426,7 +427,8 @@ TEST_F(TaskDetailViewTest, SavingWritesTheFormWithItsFallbacks)
 
 // Another program's change reaches the row while the form is open (as the
 // store's import or the web sync writes it); Done writes what the person
-// changed and keeps the rest as stored now.
+// changed and keeps the rest as stored now. A row deleted meanwhile is not
+// brought back by Done: the person is told and the form closes.
 TEST_F(TaskDetailViewTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
 {
     struct Case {
@@ -437,6 +439,7 @@ TEST_F(TaskDetailViewTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
         Date due;
         qint64 pinned = 0;
         bool told = false;
+        bool deleted = false;
     };
     const Date due16 = localDate(2014, 1, 16, 9), due20 = localDate(2014, 1, 20, 9);
     const auto retitleRow = [](Task& row) { row.setTaskName(QStringLiteral("Sync")); };
@@ -446,6 +449,7 @@ TEST_F(TaskDetailViewTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
         {"retitled elsewhere, starred here", retitleRow, [](TaskDetailView& form) { form.starBtn()->performClick(); },
          "Sync", due16, 1},
         {"retitled on both sides: the person's title, and told", retitleRow, retitle, "Review", due16, 0, true},
+        {"deleted elsewhere, retitled here: told, nothing written", nullptr, retitle, "", Date(), 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -453,17 +457,30 @@ TEST_F(TaskDetailViewTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
         const TaskPtr item = storedTask();
         editForm(item);
         const TaskPtr row = reread(item);
-        c.elsewhere(*row);
-        ASSERT_TRUE(row->dehydrate());
+        if (c.deleted) {
+            const QByteArray removal = "DELETE FROM Tasks WHERE primaryKey = " + QByteArray::number(item->primaryKey());
+            ASSERT_EQ(sqlite3_exec(db(), removal.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        } else {
+            c.elsewhere(*row);
+            ASSERT_TRUE(row->dehydrate());
+        }
         c.here(*m_form);
         m_form->showRevert();
         if (c.told) alerts.scriptButton(AlertResponse::firstButton);
+        PostedNotifications closes({kPopoverShouldClose});
         m_form->doneEdit();
+        EXPECT_EQ(closes.names().size(), 1);
+        EXPECT_EQ(alerts.requests().size(), c.told ? 1 : 0);
+        if (c.deleted) {
+            EXPECT_FALSE(Task::storedWithPrimaryKey(item->primaryKey())) << "Done brought a deleted row back";
+            if (!alerts.requests().isEmpty())
+                EXPECT_TRUE(alerts.requests().first().messageText.contains(QStringLiteral("Review")));
+            continue;
+        }
         const TaskPtr stored = reread(item);
         EXPECT_EQ(stored->taskName(), c.title);
         EXPECT_EQ(stored->dueEnd(), c.due);
         EXPECT_EQ(stored->isPinned(), c.pinned);
-        EXPECT_EQ(alerts.requests().size(), c.told ? 1 : 0);
     }
 }
 
