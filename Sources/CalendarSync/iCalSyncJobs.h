@@ -339,6 +339,9 @@ public:
     // The store holds no event (task) of the uid, and no file it could not
     // read in the calendar of the local item that carries the uid.
     bool storeEventIsGone(const QString& uid, const TaskPtr& localItem) const;
+    // Takes in the file of a linked event beyond the sync window, found in
+    // its own calendar near where its row starts; false when none is there.
+    bool takeInBeyondTheWindow(CoreData& manager, const TaskPtr& root);
     bool storeTaskIsGone(const QString& uid, const TaskPtr& localItem) const;
     // Takes the deletes withheld so far whose calendar now reads in full;
     // true when it deleted some.

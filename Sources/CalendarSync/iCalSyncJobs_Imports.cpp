@@ -399,6 +399,35 @@ bool iCalSyncJobs::storeEventIsGone(const QString& uid, const TaskPtr& localItem
     return true;
 }
 
+bool iCalSyncJobs::takeInBeyondTheWindow(CoreData& manager, const TaskPtr& root)
+{
+    const Date near = root->startTime();
+    const CalendarPtr category = manager.calendarWithPrimaryKey(root->calendarId());
+    if (!near || !category || category->iCalUID().isEmpty()) return false;
+    CalError error;
+    CalCalendarList own;
+    for (const CalCalendarPtr& calendar : m_iCalStore->calendars(&error))
+        if (calendar && calendar->uid() == category->iCalUID()) own << calendar;
+    if (!error.ok() || own.isEmpty()) return false;
+    // Its own calendar's file only: one uid may name another calendar's
+    // item too.
+    constexpr double twoDays = 2 * 86400.0;
+    CalPredicate predicate = CalCalendarStore::eventPredicateWithStartDate(
+        near.dateByAddingTimeInterval(-twoDays), near.dateByAddingTimeInterval(twoDays), root->iCalUID(), own);
+    predicate.firstOfEachFile = true;
+    const CalEventList found = m_iCalStore->eventsWithPredicate(predicate, &error);
+    if (!error.ok() || found.isEmpty() || !found.first()) return false;
+    const StoreSeries series = readStoreSeries(found.first(), category);
+    if (series.parts.isEmpty() || (series.start && series.parts.first()->isDetached())) return false;
+    bool categoryChanged = false;
+    applyStoreSeries(manager, series, root, false, &categoryChanged, true);
+    if (categoryChanged && !manager.resetZVWIdWhenCalChanged(root, true))
+        qWarning().noquote() << "The web ids of event" << root->iCalUID() << "could not be reset";
+    showInWorkingList(manager, category, TaskList{root} + manager.getAllDetachedEventWithParentID(root->primaryKey()),
+                      false);
+    return true;
+}
+
 bool iCalSyncJobs::storeTaskIsGone(const QString& uid, const TaskPtr& localItem) const
 {
     CalError error;
@@ -632,9 +661,18 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalEvent(const QStringLi
             continue;
         }
         if (events->isEmpty() || !events->first()->calendar()) {
-            // Gone, or moved beyond the window: only the first is an absence.
-            if (storeEventIsGone(uid, root) && !manager->deleteAllEventsWithUID({uid}, true))
-                qWarning().noquote() << "Event" << uid << "could not be deleted";
+            // Gone, or beyond the window: only the first is an absence.
+            if (storeEventIsGone(uid, root)) {
+                if (!manager->deleteAllEventsWithUID({uid}, true))
+                    qWarning().noquote() << "Event" << uid << "could not be deleted";
+                continue;
+            }
+            // Another program's change of an event beyond the window is
+            // taken in as one within it: left out, the row kept the former
+            // fields, and the next write from here put them back over the
+            // file's.
+            if (!takeInBeyondTheWindow(*manager, root))
+                qInfo().noquote() << "Calendar store: event" << uid << "lies beyond the window where its row is not; left as it is";
             continue;
         }
         const CalendarPtr category = manager->calendarWithICalUID(events->first()->calendar()->uid());

@@ -297,7 +297,8 @@ TEST_F(ImportJobsTest, UpdatedSeriesRebuildsItsExceptionsFromTheFile)
     EXPECT_EQ(dataManager().taskWithPrimaryKey(rootKey)->repeatExceptions(), deleted);
 }
 
-// The store's notices apply in the order reported, each uid once.
+// The store's notices apply in the order reported, each uid once; a change
+// of an event the window has left behind is taken in too.
 TEST_F(ImportJobsTest, EventUpdatedAndDeletedOutsideFollowsAndAnEventMovedBeyondTheWindowStays)
 {
     const CalEventPtr event = outsideEvent(QStringLiteral("Dentist"), local(2014, 3, 15, 9));
@@ -311,6 +312,18 @@ TEST_F(ImportJobsTest, EventUpdatedAndDeletedOutsideFollowsAndAnEventMovedBeyond
         8000));
     settle();
     EXPECT_TRUE(requests.contains(10));
+
+    // Two months on, the event lies beyond the window: a change there is
+    // taken in all the same, or a write from here would undo it.
+    Clock::setFixed(local(2014, 5, 20, 10));
+    event->setTitle(QStringLiteral("Dentist, third visit"));
+    ASSERT_TRUE(outside->saveEvent(event, CalSpanAllEvents));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return dataManager().taskWithPrimaryKey(key)->taskName() == QStringLiteral("Dentist, third visit"); },
+        8000));
+    settle();
+    EXPECT_EQ(rowsWithUID(event->uid()), 1);
+    Clock::setFixed(local(2014, 3, 12, 10));
 
     // A year later: outside the window, still in the store.
     event->setStartDate(local(2015, 3, 15, 9));
