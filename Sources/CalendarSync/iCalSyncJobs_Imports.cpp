@@ -416,7 +416,10 @@ bool iCalSyncJobs::takeInBeyondTheWindow(CoreData& manager, const TaskPtr& root)
         near.dateByAddingTimeInterval(-twoDays), near.dateByAddingTimeInterval(twoDays), root->iCalUID(), own);
     predicate.firstOfEachFile = true;
     const CalEventList found = m_iCalStore->eventsWithPredicate(predicate, &error);
+    // Not found, the version the row was read from stays kept, so that a
+    // write from here still keeps the other program's change.
     if (!error.ok() || found.isEmpty() || !found.first()) return false;
+    m_iCalStore->eventsTakenIn({root->iCalUID()});
     const StoreSeries series = readStoreSeries(found.first(), category);
     if (series.parts.isEmpty() || (series.start && series.parts.first()->isDetached())) return false;
     bool categoryChanged = false;
@@ -651,10 +654,6 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalEvent(const QStringLi
                                  << "holds a change the store could not take yet; its copy is not taken in";
             continue;
         }
-        // From here the rows take the file in as it stands: the owed write
-        // above still counted what the rows left as they were from the
-        // version they were read from.
-        m_iCalStore->eventsTakenIn({uid});
         const std::optional<CalEventList> events = getICalEventsWithEventUIDList({uid});
         if (!events) {
             qWarning().noquote() << "The store could not be asked for event" << uid << "; nothing is deleted";
@@ -663,6 +662,7 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalEvent(const QStringLi
         if (events->isEmpty() || !events->first()->calendar()) {
             // Gone, or beyond the window: only the first is an absence.
             if (storeEventIsGone(uid, root)) {
+                m_iCalStore->eventsTakenIn({uid});
                 if (!manager->deleteAllEventsWithUID({uid}, true))
                     qWarning().noquote() << "Event" << uid << "could not be deleted";
                 continue;
@@ -675,6 +675,10 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalEvent(const QStringLi
                 qInfo().noquote() << "Calendar store: event" << uid << "lies beyond the window where its row is not; left as it is";
             continue;
         }
+        // From here the rows take the file in as it stands (read below, after
+        // the mark): the owed write above still counted what the rows left
+        // as they were from the version they were read from.
+        m_iCalStore->eventsTakenIn({uid});
         const CalendarPtr category = manager->calendarWithICalUID(events->first()->calendar()->uid());
         StoreSeries series;
         series.parts = getICalEventInfo(uid, category ? category->directory() : QString(), &series.deletedDates,

@@ -913,7 +913,20 @@ TEST_F(ImportJobsTest, AnOutsideEditJustBeforeAnOrganizerWriteSurvivesIt)
         QString location;
         Date start;
     };
+    QString farUid;
     const Row rows[] = {
+        {"moved a year on by a save whose notice was taken, beyond the window and far from the row",
+         [&] { return farUid = outsideEvent(QStringLiteral("Dentist"), utc(2014, 3, 14, 9))->uid(); },
+         [&](const QString&) {
+             const CalEventPtr event = outside->eventWithUID(farUid, Date());
+             ASSERT_TRUE(event);
+             event->setStartDate(utc(2015, 3, 14, 9));
+             event->setEndDate(utc(2015, 3, 14, 10));
+             ASSERT_TRUE(outside->saveEvent(event, CalSpanAllEvents));
+             ASSERT_TRUE(waitForReloadAfter(reloads()));
+             settle();
+         },
+         QString(), utc(2015, 3, 14, 9)},
         {"a place given in place, unseen by the watcher",
          [&] { return outsideEvent(QStringLiteral("Dentist"), utc(2014, 3, 14, 9))->uid(); },
          [&](const QString& path) {
