@@ -1,6 +1,5 @@
 #include "PlannerMonthLayout.h"
 
-#include "GregorianCalendar.h"
 #include "Task.h"
 
 #include <QDateTime>
@@ -16,7 +15,7 @@ namespace {
 
 QDate localDayOf(const Date& date)
 {
-    return QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970(), GregorianCalendar::systemZone()).date();
+    return QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970(), QTimeZone::systemTimeZone()).date();
 }
 
 // The tables one layout works with: the next free chip line of each day,
@@ -34,10 +33,10 @@ public:
     explicit GridDays(const Date& startDate)
     {
         const QDateTime first =
-            QDateTime::fromSecsSinceEpoch(startDate.wholeSecondsSince1970(), GregorianCalendar::systemZone());
+            QDateTime::fromSecsSinceEpoch(startDate.wholeSecondsSince1970(), QTimeZone::systemTimeZone());
         const QDate firstDay = first.date();
         for (int k = 0; k <= dayCount; ++k)
-            m_starts[size_t(k)] = double(QDateTime(firstDay.addDays(k), QTime(0, 0), GregorianCalendar::systemZone())
+            m_starts[size_t(k)] = double(QDateTime(firstDay.addDays(k), QTime(0, 0), QTimeZone::systemTimeZone())
                                              .toSecsSinceEpoch());
     }
     // The day of the grid holding the date; 0 before the grid, dayCount or
