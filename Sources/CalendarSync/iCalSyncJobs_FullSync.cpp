@@ -1183,7 +1183,17 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     // read by a later start's sync.
     const quint64 zoneBasis = manager->zoneBasisChanges();
     const qint64 zoneRereads = iCalSync::zoneRereadsOwed();
-    if (zoneBasis != m_zoneBasisTakenIn || zoneRereads > 0) {
+    const bool zoneReread = zoneBasis != m_zoneBasisTakenIn || zoneRereads > 0;
+    // Outside the window too are the files other programs changed while the
+    // organizer was not running: no notice told of them, and a write from
+    // here of the row's older fields would undo their change. They are the
+    // files at least as new as the newest one the last full sync read of
+    // their calendar. A calendar with no such mark (the first sync, a
+    // database of an earlier version) starts to keep one.
+    const QHash<QString, qint64> readMarks = iCalSync::storeReadMarks(m_iCalStore->rootPath());
+    const CalCalendarStore::EventFilesModified modified = m_iCalStore->eventFilesModifiedSince(readMarks);
+    bool changedReadWhole = true;
+    if (zoneReread || !modified.uids.isEmpty()) {
         CalError error;
         const CalCalendarList all = m_iCalStore->calendars(&error);
         bool whole = error.ok();
@@ -1192,6 +1202,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             const TaskPtr& item = local[i];
             if (localSettled[size_t(i)] || !item || item->isSheduledTask() || item->iCalUID().isEmpty()) continue;
             if (systemIndex.contains(item->iCalUID())) continue;
+            if (!zoneReread && !modified.uids.contains(item->iCalUID())) continue;
             // Its first occurrence, within two days of where the former
             // way's clock put it.
             const Date near = item->startTime();
@@ -1211,11 +1222,34 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             takeStoreSide(item, found.first());
             ++readAgain;
         }
-        // Left recorded (the clear logged), the next full sync reads them again.
-        if (whole && iCalSync::clearZoneRereads(zoneRereads)) m_zoneBasisTakenIn = zoneBasis;
-        qInfo().noquote() << "Calendar store: events outside the sync window read again for the new way of holding times:"
-                          << readAgain;
+        changedReadWhole = whole;
+        if (zoneReread || !modified.uids.isEmpty()) {
+            // Left recorded (the clear logged), the next full sync reads them again.
+            if (whole && iCalSync::clearZoneRereads(zoneRereads)) m_zoneBasisTakenIn = zoneBasis;
+            qInfo().noquote() << "Calendar store: events outside the sync window read again for the new way of holding times:"
+                              << readAgain;
+        } else if (readAgain > 0) {
+            qInfo().noquote() << "Calendar store: events outside the sync window changed since the last sync, read again:"
+                              << readAgain;
+        }
     }
+    // Once the sync is done, the marks move to the newest files the store
+    // holds, its own writes of this sync among them (taken for changes, the
+    // first sync's pushes would all be read again at the next start). A read
+    // cut short leaves them, and an unreadable calendar its own, as they
+    // were: the next sync reads the same files again.
+    const auto keepReadMarks = [&] {
+        if (!changedReadWhole || unreadable.elsewhere) return;
+        const CalCalendarStore::EventFilesModified now = m_iCalStore->eventFilesModifiedSince({});
+        QHash<QString, qint64> moved;
+        for (auto newest = now.newest.constBegin(); newest != now.newest.constEnd(); ++newest) {
+            if (unreadable.uids.contains(newest.key())) continue;
+            const auto mark = readMarks.constFind(newest.key());
+            if (mark == readMarks.constEnd() || *mark < newest.value()) moved.insert(newest.key(), newest.value());
+        }
+        if (!moved.isEmpty() && !iCalSync::keepStoreReadMarks(m_iCalStore->rootPath(), moved))
+            qWarning() << "Calendar store: the next start reads the changed events outside the window again";
+    };
 
     // Linked events gone from the store, within the window both in days and
     // in the range that was fetched.
@@ -1285,7 +1319,10 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
         if (category && category->taskOrEvent() == 1) continue;
         toPush << item;
     }
-    if (toPush.isEmpty()) return;
+    if (toPush.isEmpty()) {
+        keepReadMarks();
+        return;
+    }
     createNewEventsOnICal(toPush, 1);
     for (const TaskPtr& item : toPush) {
         if (item->iCalUID().isEmpty() || item->repeatType() == 0 || item->repeatExceptions().isEmpty()) continue;
@@ -1304,6 +1341,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
                 updateEventOnICal(detached, occurrence, 0);
         }
     }
+    keepReadMarks();
 }
 
 // --- tasks of the full sync ---

@@ -211,6 +211,10 @@ QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
         // The rows of a category whose calendar went away, until it comes
         // back (CategorySetAside).
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreCalendarsSetAside (calendarUid TEXT PRIMARY KEY, rows TEXT NOT NULL);"),
+        // Of each calendar of a store root: the newest modification among its
+        // event files that a full sync read (iCalSync::storeReadMarks).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreReadMarks (root TEXT NOT NULL, calendarUid TEXT NOT NULL, "
+                       "modified INTEGER NOT NULL, PRIMARY KEY (root, calendarUid));"),
     } + (retiredTableThere ? storeRemovalKinds() : QList<QString>{});
 }
 

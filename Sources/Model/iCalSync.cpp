@@ -254,6 +254,27 @@ bool iCalSync::clearZoneRereads(qint64 upTo)
     return clear.isValid() && clear.execute("Calendar store: the done read of events for the new zone could not be unrecorded");
 }
 
+QHash<QString, qint64> iCalSync::storeReadMarks(const QString& root)
+{
+    QHash<QString, qint64> marks;
+    RecordGuard guard;
+    QueryStatement query("SELECT calendarUid, modified FROM StoreReadMarks WHERE root = ?");
+    query.bind(1, root);
+    while (query.nextRow()) marks.insert(RecordStore::columnText(query.get(), 0), sqlite3_column_int64(query.get(), 1));
+    return marks;
+}
+
+bool iCalSync::keepStoreReadMarks(const QString& root, const QHash<QString, qint64>& newest)
+{
+    RecordGuard guard;
+    for (auto mark = newest.constBegin(); mark != newest.constEnd(); ++mark) {
+        QueryStatement keep("INSERT OR REPLACE INTO StoreReadMarks (root, calendarUid, modified) VALUES (?, ?, ?)");
+        keep.bind(1, root).bind(2, mark.key()).bind(3, mark.value());
+        if (!keep.isValid() || !keep.execute("Calendar store: how far the store was read could not be kept")) return false;
+    }
+    return true;
+}
+
 bool iCalSync::recordStoreSplit(const StoreSplit& split)
 {
     RecordGuard guard;

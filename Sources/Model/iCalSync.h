@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 
 // Set while a system-calendar job runs; jobs wait for it in turn.
@@ -203,6 +204,13 @@ public:
     [[nodiscard]] static bool recordZoneRereadOwed();
     static qint64 zoneRereadsOwed();
     [[nodiscard]] static bool clearZoneRereads(qint64 upTo);
+
+    // Of each calendar of the store at this root, by its uid: the newest
+    // modification (milliseconds, the file system's clock) among its event
+    // files that a full sync has read. A later start reads again the linked
+    // events beyond the sync window whose files are as new or newer.
+    static QHash<QString, qint64> storeReadMarks(const QString& root);
+    [[nodiscard]] static bool keepStoreReadMarks(const QString& root, const QHash<QString, qint64>& newest);
 
     // A series cut at an occurrence goes on as a new root whose store copy
     // is split off the old file there. Recorded in the unit of the edit,

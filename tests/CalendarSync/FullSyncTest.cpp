@@ -419,6 +419,8 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
 
     storedEvent(QStringLiteral("Soon"), Clock::now().dateByAddingTimeInterval(3 * 86400), QStringLiteral("GONE-3"), category);
     storedEvent(QStringLiteral("Later"), Clock::now().dateByAddingTimeInterval(10 * 86400), QStringLiteral("GONE-10"), category);
+    const CalEventPtr far = storeEvent(QStringLiteral("Far"), Clock::now().dateByAddingTimeInterval(30 * 86400), storeCalendar);
+    const TaskPtr farLocal = storedEvent(QStringLiteral("Far"), far->startDate(), far->uid(), category);
     storedTask(QStringLiteral("Old task"), QStringLiteral("GONE-T"), category);
     const CalEventPtr paired = storeEvent(QStringLiteral("From the store"), local(2014, 3, 13, 8), storeCalendar);
     const TaskPtr pairedLocal = storedEvent(QStringLiteral("Stale title"), local(2014, 3, 13, 8), paired->uid(), category);
@@ -463,6 +465,23 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
                                                                                       store->calendars()))
                   .size(),
               storeEvents);
+
+    // Changed by another program while the organizer was not running, an
+    // event beyond the window is read at the next start's sync: a write from
+    // here would otherwise put its old fields back.
+    QFile farFile(store->eventFilePath(far->uid()));
+    ASSERT_TRUE(farFile.open(QIODevice::ReadOnly));
+    QByteArray farBytes = farFile.readAll();
+    farFile.close();
+    ASSERT_TRUE(farBytes.contains("SUMMARY:Far\r\n"));
+    farBytes.replace("SUMMARY:Far\r\n", "SUMMARY:Far and later\r\n");
+    ASSERT_TRUE(farFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    farFile.write(farBytes);
+    farFile.close();
+    reopenStore();
+    jobs->backgroundFullSync();
+    EXPECT_EQ(dataManager().taskWithPrimaryKey(farLocal->primaryKey())->taskName(), QStringLiteral("Far and later"));
+    EXPECT_EQ(rows(QStringLiteral("1")), before);
 }
 
 // Another program holding the database past the wait fails whichever

@@ -167,6 +167,16 @@ public:
     QString uidInCalendar(const QString& calendarUid, const QString& uid, bool tasks) const;
     // The uids, as the files hold them, that files of several calendars hold.
     QStringList uidsInSeveralCalendars(bool tasks) const;
+    // Of the calendars listed in `since`, the event files modified at or
+    // after their calendar's time there (milliseconds since 1970, the file
+    // system's clock), by the item's uid; and of every calendar, by its uid,
+    // the newest modification of its event files: a start finds by them what
+    // other programs changed while the organizer was not running.
+    struct EventFilesModified {
+        QSet<QString> uids;
+        QHash<QString, qint64> newest;
+    };
+    EventFilesModified eventFilesModifiedSince(const QHash<QString, qint64>& since) const;
     // The organizer has taken in the event files of these uids as the store
     // holds them now (an import of the store's notice of them): its writes
     // of them count what they leave as they are from these versions on.

@@ -637,6 +637,24 @@ QStringList CalCalendarStore::uidsInSeveralCalendars(bool tasks) const
     return m_index->inSeveralCalendars[tasks ? 1 : 0].values();
 }
 
+CalCalendarStore::EventFilesModified CalCalendarStore::eventFilesModifiedSince(const QHash<QString, qint64>& since) const
+{
+    EventFilesModified found;
+    std::lock_guard lock(m_mutex);
+    ensureIndexedLocked();
+    for (const CalendarEntry& calendar : m_index->calendars) {
+        const auto mark = since.constFind(calendar.calendar.m_uid);
+        qint64 newest = 0;
+        for (const FileEntry& file : calendar.events) {
+            if (!file.usable() || file.uid.isEmpty()) continue;
+            newest = std::max(newest, file.modified);
+            if (mark != since.constEnd() && file.modified >= *mark) found.uids.insert(file.uid);
+        }
+        found.newest.insert(calendar.calendar.m_uid, newest);
+    }
+    return found;
+}
+
 std::optional<CalCalendarStore::EventLocation> CalCalendarStore::locateEventLocked(const QString& uid) const
 {
     return locateItemLocked(uid, false);
