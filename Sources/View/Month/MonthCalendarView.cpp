@@ -239,6 +239,9 @@ void MonthCalendarView::drawMonthCells()
     }
     if (!navigator) refreshDueDots();
     refreshCellFrames();
+    // The all-day bars stand where the former days' items were: left until
+    // the delayed refresh, they showed them on the new month's dates.
+    if (m_startTime != days.front()) drawAdes(TaskList());
     m_startTime = days.front();
     m_endTime = Utilities::resetTimeForDate(days.back(), 23, 59, 59);
     drawInfo(true);

@@ -313,6 +313,13 @@ TEST_F(MonthCalendarViewTest, ShadingBarsDotsAndTodayAppearAfterTheQuietPeriod)
     EXPECT_TRUE(grid().isCurrentDateShown());
     EXPECT_EQ(grid().currentDateImgView()->frame().topLeft(), busy->frame().topLeft());
     saveScreenshot(m_panel.get(), QStringLiteral("month-main-sunday"));
+
+    // Another month drops the bars at once: kept until the recount, they
+    // showed March's all-day items on May's dates.
+    grid().drawMonthCells();
+    EXPECT_EQ(grid().arrayOfImageView().size(), 4u) << "a redraw of the same days keeps them";
+    show(day(2024, 5, 13));
+    EXPECT_TRUE(grid().arrayOfImageView().empty());
 }
 
 TEST_F(MonthCalendarViewTest, RedrawsOfTwoGridsShareOneDelay)
