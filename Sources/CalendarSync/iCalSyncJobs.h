@@ -597,6 +597,7 @@ private:
     // The count of changes of how rows hold their times the full sync has
     // read the events outside the window again for.
     quint64 m_zoneBasisTakenIn = 0;
+    bool m_lookedBeyondTheWindow = false;  // for the files deleted while the organizer was not running
     std::chrono::milliseconds m_fullSyncRetryPoll{1000};
     QSet<qint64> m_splitsNotDone;  // the roots of both parts of a split still owed
     mutable std::mutex m_keptFilesMutex;

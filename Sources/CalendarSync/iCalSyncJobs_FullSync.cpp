@@ -1217,7 +1217,17 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
                 error = CalError();
                 continue;
             }
-            if (found.isEmpty() || !found.first()) continue;
+            if (found.isEmpty() || !found.first()) {
+                // Moved further than that by the other program: read where
+                // its file's start lies now.
+                const qint64 key = item->primaryKey();
+                if (!zoneReread && !m_writesNotPushed.contains(key) && !m_splitsNotDone.contains(key)
+                    && takeInBeyondTheWindow(*manager, item)) {
+                    localSettled[size_t(i)] = true;
+                    ++readAgain;
+                }
+                continue;
+            }
             localSettled[size_t(i)] = true;
             takeStoreSide(item, found.first());
             ++readAgain;
@@ -1260,12 +1270,28 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     const Date fetchedFrom = getSyncWindowDate(true);
     const Date fetchedTo = getSyncWindowDate(false);
     QStringList gone;
+    const auto fileIsThere = [&](const TaskPtr& item) {
+        const CalendarPtr category = manager->calendarWithPrimaryKey(item->calendarId());
+        return category && !category->iCalUID().isEmpty()
+            && !m_iCalStore->uidInCalendar(category->iCalUID(), item->iCalUID(), false).isEmpty();
+    };
+    // The first sync of a run looks beyond the window too, for the files
+    // other programs deleted while the organizer was not running: a notice
+    // tells of those deleted while it runs. Kept, such a row took an edit
+    // that could be written nowhere.
+    const bool lookBeyond = !std::exchange(m_lookedBeyondTheWindow, true);
     for (qsizetype i = 0; i < local.size(); ++i) {
         const TaskPtr& item = local[i];
         if (localSettled[size_t(i)] || !item || item->isSheduledTask() || item->iCalUID().isEmpty()) continue;
         const Date occurrence = item->occurrence();
         const qint64 days = qint64(std::trunc(occurrence.timeIntervalSinceDate(now) / secondsPerDay));
-        if (!(-windowStart < days && days < windowEnd)) continue;
+        if (!(-windowStart < days && days < windowEnd)) {
+            const qint64 key = item->primaryKey();
+            if (lookBeyond && !m_writesNotPushed.contains(key) && !m_splitsNotDone.contains(key) && !fileIsThere(item)
+                && storeEventIsGone(item->iCalUID(), item))
+                gone << item->iCalUID();
+            continue;
+        }
         localSettled[size_t(i)] = true;
         if (occurrence < fetchedFrom || fetchedTo < occurrence) continue;
         if (unreadable.covers(*manager, item) || fileOfUidIsUnread(*m_iCalStore, item->iCalUID(), false)) {
@@ -1275,6 +1301,14 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
         }
         // Its calendar's absence decides, once it stayed gone.
         if (calendarIsAway(*m_iCalStore, *manager, item)) continue;
+        // Moved beyond the window by another program, its file is still
+        // there: taken in where it lies now, not deleted.
+        if (fileIsThere(item)) {
+            const qint64 key = item->primaryKey();
+            if (!m_writesNotPushed.contains(key) && !m_splitsNotDone.contains(key) && !takeInBeyondTheWindow(*manager, item))
+                qInfo().noquote() << "Calendar store: event" << item->iCalUID() << "lies beyond the window and could not be read; left as it is";
+            continue;
+        }
         gone << item->iCalUID();
     }
     if (!gone.isEmpty() && !manager->deleteAllEventsWithUID(gone, false))

@@ -412,10 +412,20 @@ bool iCalSyncJobs::takeInBeyondTheWindow(CoreData& manager, const TaskPtr& root)
     // Its own calendar's file only: one uid may name another calendar's
     // item too.
     constexpr double twoDays = 2 * 86400.0;
-    CalPredicate predicate = CalCalendarStore::eventPredicateWithStartDate(
-        near.dateByAddingTimeInterval(-twoDays), near.dateByAddingTimeInterval(twoDays), root->iCalUID(), own);
-    predicate.firstOfEachFile = true;
-    const CalEventList found = m_iCalStore->eventsWithPredicate(predicate, &error);
+    const auto firstNear = [&](const Date& at) {
+        CalPredicate predicate = CalCalendarStore::eventPredicateWithStartDate(
+            at.dateByAddingTimeInterval(-twoDays), at.dateByAddingTimeInterval(twoDays), root->iCalUID(), own);
+        predicate.firstOfEachFile = true;
+        return m_iCalStore->eventsWithPredicate(predicate, &error);
+    };
+    CalEventList found = firstNear(near);
+    if (error.ok() && found.isEmpty()) {
+        // Moved further by the other program: found where its file's start
+        // lies now.
+        const CalEventPtr file = m_iCalStore->eventWithUID(root->iCalUID(), Date(), &error);
+        if (file && file->calendar() && file->calendar()->uid() == category->iCalUID() && file->startDate())
+            found = firstNear(file->startDate());
+    }
     // Not found, the version the row was read from stays kept, so that a
     // write from here still keeps the other program's change.
     if (!error.ok() || found.isEmpty() || !found.first()) return false;

@@ -421,6 +421,12 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
     storedEvent(QStringLiteral("Later"), Clock::now().dateByAddingTimeInterval(10 * 86400), QStringLiteral("GONE-10"), category);
     const CalEventPtr far = storeEvent(QStringLiteral("Far"), Clock::now().dateByAddingTimeInterval(30 * 86400), storeCalendar);
     const TaskPtr farLocal = storedEvent(QStringLiteral("Far"), far->startDate(), far->uid(), category);
+    const CalEventPtr moved = storeEvent(QStringLiteral("Moved"), Clock::now().dateByAddingTimeInterval(2 * 86400), storeCalendar);
+    const TaskPtr movedLocal = storedEvent(QStringLiteral("Moved"), moved->startDate(), moved->uid(), category);
+    const Date movedTo = moved->startDate().dateByAddingTimeInterval(400 * 86400.0);
+    moved->setStartDate(movedTo);
+    moved->setEndDate(movedTo.dateByAddingTimeInterval(3600));
+    ASSERT_TRUE(store->saveEvent(moved, CalSpanAllEvents));
     storedTask(QStringLiteral("Old task"), QStringLiteral("GONE-T"), category);
     const CalEventPtr paired = storeEvent(QStringLiteral("From the store"), local(2014, 3, 13, 8), storeCalendar);
     const TaskPtr pairedLocal = storedEvent(QStringLiteral("Stale title"), local(2014, 3, 13, 8), paired->uid(), category);
@@ -438,7 +444,10 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
 
     EXPECT_TRUE(dataManager().bSynciCalEnable());
     EXPECT_EQ(rowsWithUID(QStringLiteral("GONE-3")), 0);
-    EXPECT_EQ(rowsWithUID(QStringLiteral("GONE-10")), 1) << "outside the window";
+    EXPECT_EQ(rowsWithUID(QStringLiteral("GONE-10")), 0) << "a run's first sync looks beyond the window too";
+    const TaskPtr movedRow = dataManager().taskWithPrimaryKey(movedLocal->primaryKey());
+    ASSERT_TRUE(movedRow) << "moved beyond the window, not deleted";
+    EXPECT_EQ(instantOf(movedRow->startTime(), *movedRow), movedTo);
     EXPECT_EQ(rowsWithUID(QStringLiteral("GONE-T")), 0) << "tasks go whatever their date";
     EXPECT_EQ(dataManager().taskWithPrimaryKey(pairedLocal->primaryKey())->taskName(), QStringLiteral("From the store"));
     EXPECT_EQ(rowsWithUID(paired->uid()), 1);
