@@ -91,9 +91,20 @@ struct OffsetSpan {
     int daylightSaving;
 };
 
-// Bumped by GregorianCalendar::resetSystemZone(); every thread's cache
-// reads the zone again when it sees a new value.
+// Bumped by GregorianCalendar::resetSystemZone() and setProgramZone();
+// every thread's cache reads the zone again when it sees a new value.
 std::atomic<int> systemZoneGeneration{0};
+
+// The zone the program's clock reads in place of the machine's (invalid for
+// the machine's), as setProgramZone() left it.
+QMutex programZoneMutex;
+QTimeZone chosenProgramZone;
+
+QTimeZone currentProgramZone()
+{
+    const QMutexLocker lock(&programZoneMutex);
+    return chosenProgramZone;
+}
 
 // The system zone and the offsets it has had, per thread. Looking a zone's
 // offset up costs as much as reading its rules, and dates are converted by
@@ -109,6 +120,7 @@ public:
     }
 
     const QTimeZone& zone() const { return m_zone; }
+    const QTimeZone& machineZone() const { return m_machineZone; }
 
     OffsetSpan spanAt(qint64 seconds)
     {
@@ -140,7 +152,9 @@ private:
     {
         const int generation = systemZoneGeneration.load(std::memory_order_acquire);
         if (m_loaded && generation == m_generation) return;
-        m_zone = QTimeZone::systemTimeZone();
+        m_machineZone = QTimeZone::systemTimeZone();
+        const QTimeZone program = currentProgramZone();
+        m_zone = program.isValid() ? program : m_machineZone;
         m_generation = generation;
         m_loaded = true;
         m_spans.clear();
@@ -176,6 +190,7 @@ private:
     bool m_loaded = false;
     int m_generation = 0;
     QTimeZone m_zone;
+    QTimeZone m_machineZone;
     std::vector<OffsetSpan> m_spans;
     size_t m_nextSlot = 0;
 };
@@ -328,6 +343,26 @@ QTimeZone GregorianCalendar::systemZone()
 void GregorianCalendar::resetSystemZone()
 {
     systemZoneGeneration.fetch_add(1, std::memory_order_release);
+}
+
+QTimeZone GregorianCalendar::machineZone()
+{
+    return SystemZoneCache::current().machineZone();
+}
+
+void GregorianCalendar::setProgramZone(const QTimeZone& zone)
+{
+    {
+        const QMutexLocker lock(&programZoneMutex);
+        if (zone == chosenProgramZone) return;
+        chosenProgramZone = zone;
+    }
+    resetSystemZone();
+}
+
+QTimeZone GregorianCalendar::programZone()
+{
+    return currentProgramZone();
 }
 
 QTimeZone GregorianCalendar::utcZone()

@@ -26,10 +26,21 @@ struct DateFields {
 // Daylight saving always comes from the zone rules, never from our own sums.
 class GregorianCalendar {
 public:
-    // The system zone is read once, as the platform reads it, and kept:
-    // after changing TZ call resetSystemZone() to have it read again.
+    // The zone of the program's clock: every date without a zone of its own
+    // reads and is read in it. The machine's zone unless a program zone is
+    // set (the display zone, with zone support on). The machine's zone is
+    // read once, as the platform reads it, and kept: after changing TZ call
+    // resetSystemZone() to have it read again.
     static QTimeZone systemZone();
     static void resetSystemZone();
+    // The machine's own zone, whatever the program's clock reads: for what
+    // follows the machine (its zone's entry in the zone table, its moves).
+    static QTimeZone machineZone();
+    // Makes the program's clock read `zone` instead of the machine's; an
+    // invalid zone gives the machine's back. Dates made before read another
+    // clock afterwards: the caller reads its dates again.
+    static void setProgramZone(const QTimeZone& zone);
+    static QTimeZone programZone();
     static QTimeZone utcZone();
 
     // Without a zone: the system zone, by its cached offsets. A date beyond
