@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "Clock.h"
 #include "CoreData.h"
+#include "GregorianCalendar.h"
 #include "ImageView.h"
 #include "MainViewAccess.h"
 #include "NamedImages.h"
@@ -83,7 +84,7 @@ qint64 minutesOfHours(double hours)
 Date plannerColumnDay(const Date& firstDay, qint64 column)
 {
     if (!firstDay) return firstDay;
-    const QDateTime first = QDateTime::fromSecsSinceEpoch(firstDay.wholeSecondsSince1970(), QTimeZone::systemTimeZone());
+    const QDateTime first = QDateTime::fromSecsSinceEpoch(firstDay.wholeSecondsSince1970(), GregorianCalendar::systemZone());
     return Date::dateWithTimeIntervalSince1970(double(first.addDays(column).toSecsSinceEpoch()));
 }
 

@@ -1,5 +1,6 @@
 #include "PlannerMonthLayout.h"
 
+#include "GregorianCalendar.h"
 #include "Task.h"
 
 #include <QDateTime>
@@ -15,7 +16,7 @@ namespace {
 
 QDate localDayOf(const Date& date)
 {
-    return QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970(), QTimeZone::systemTimeZone()).date();
+    return QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970(), GregorianCalendar::systemZone()).date();
 }
 
 // The tables one layout works with: the next free chip line of each day,
@@ -33,10 +34,10 @@ public:
     explicit GridDays(const Date& startDate)
     {
         const QDateTime first =
-            QDateTime::fromSecsSinceEpoch(startDate.wholeSecondsSince1970(), QTimeZone::systemTimeZone());
+            QDateTime::fromSecsSinceEpoch(startDate.wholeSecondsSince1970(), GregorianCalendar::systemZone());
         const QDate firstDay = first.date();
         for (int k = 0; k <= dayCount; ++k)
-            m_starts[size_t(k)] = double(QDateTime(firstDay.addDays(k), QTime(0, 0), QTimeZone::systemTimeZone())
+            m_starts[size_t(k)] = double(QDateTime(firstDay.addDays(k), QTime(0, 0), GregorianCalendar::systemZone())
                                              .toSecsSinceEpoch());
     }
     // The day of the grid holding the date; 0 before the grid, dayCount or

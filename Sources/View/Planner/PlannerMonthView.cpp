@@ -43,7 +43,7 @@ namespace {
 Date monthPlannerDaysOn(const Date& date, int days)
 {
     if (!date) return date;
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970(), QTimeZone::systemTimeZone());
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970(), GregorianCalendar::systemZone());
     return Date::dateWithTimeIntervalSince1970(double(at.addDays(days).toSecsSinceEpoch()));
 }
 

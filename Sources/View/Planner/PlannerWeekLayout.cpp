@@ -2,6 +2,7 @@
 #include "CalendarView.h"
 
 #include "CoreData.h"
+#include "GregorianCalendar.h"
 #include "Task.h"
 #include "Utilities.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 QDate weekLayoutLocalDay(const Date& date)
 {
-    return QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970(), QTimeZone::systemTimeZone()).date();
+    return QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970(), GregorianCalendar::systemZone()).date();
 }
 
 double weekLayoutHoursOf(const Date& date)
@@ -46,7 +47,7 @@ Date dayOn(const Date& date, int days)
     if (!date) return date;
     const QDate day = weekLayoutLocalDay(date).addDays(days);
     return Date::dateWithTimeIntervalSince1970(
-        double(QDateTime(day, QTime(0, 0), QTimeZone::systemTimeZone()).toSecsSinceEpoch()));
+        double(QDateTime(day, QTime(0, 0), GregorianCalendar::systemZone()).toSecsSinceEpoch()));
 }
 
 int calendarDaysBetween(const Date& from, const Date& date)
@@ -61,7 +62,7 @@ WeekDays::WeekDays(const Date& first) : m_first(first)
     if (!first) return;
     // As dayOn finds them, with the zone looked up once (each lookup reads
     // the file system).
-    m_zone = QTimeZone::systemTimeZone();
+    m_zone = GregorianCalendar::systemZone();
     m_firstDay = QDateTime::fromSecsSinceEpoch(first.wholeSecondsSince1970(), m_zone).date();
     for (int d = 0; d < int(m_starts.size()); ++d)
         m_starts[size_t(d)] = Date::dateWithTimeIntervalSince1970(
