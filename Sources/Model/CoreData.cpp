@@ -77,6 +77,8 @@ CoreData::~CoreData()
     sharedDataManager.compare_exchange_strong(self, nullptr);
     m_alertTimer.invalidate();
     if (m_observer) NotificationCenter::defaultCenter().removeObserver(m_observer.get());
+    // The clock this manager's settings chose goes with them.
+    GregorianCalendar::setProgramZone(QTimeZone());
 }
 
 CoreData* CoreData::shared()
@@ -548,11 +550,13 @@ bool tellStartWaitsForLock(const QString& databasePath, bool& keepWaiting)
     return answer != quit;
 }
 
-// Local time, without the colons a file name should not carry.
+// The program's clock, without the colons a file name should not
+// carry.
 QString fileNameTimestamp()
 {
     const double seconds = std::floor(Clock::now().timeIntervalSince1970());
-    return QDateTime::fromSecsSinceEpoch(qint64(seconds)).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), GregorianCalendar::systemZone())
+        .toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
 // A journal or write-ahead log beside a database may still hold its content;
@@ -756,7 +760,7 @@ bool CoreData::followSystemZoneWithoutZoneSupport()
     if (!setting || setting->tzSupport()) return false;
     // The table names most machine zones by their own name: the search for
     // the system zone's entry need not be waited for then.
-    if (getTimeZoneName(setting->currentTZ()) == QString::fromUtf8(GregorianCalendar::systemZone().id())) return false;
+    if (getTimeZoneName(setting->currentTZ()) == QString::fromUtf8(GregorianCalendar::machineZone().id())) return false;
     const qint64 system = appRootTZ();
     if (system == 0 || setting->currentTZ() == system) return false;
     // The zone and the read it owes the events outside the window are one
@@ -789,8 +793,41 @@ void CoreData::noteZoneBasisChange()
 // zone kept that zone once support was back, so a retitle wrote the series
 // there. The store keeps each file's own zone: read again as a start reads
 // them, the rows hold what the new setting holds.
+QTimeZone CoreData::clockOfSettings() const
+{
+    const SettingPtr setting = currentSetting();
+    // A display zone the table lacks, or the floating one, names no clock:
+    // the machine's stays.
+    if (!setting || !setting->tzSupport()) return {};
+    return GregorianCalendar::zoneNamed(getTimeZoneName(setting->currentTZ()));
+}
+
+bool CoreData::displayZoneClockMoves() const
+{
+    const QTimeZone clock = clockOfSettings();
+    return (clock.isValid() ? clock : GregorianCalendar::machineZone()).id() != GregorianCalendar::systemZone().id();
+}
+
+bool CoreData::followDisplayZone()
+{
+    const QTimeZone clock = clockOfSettings();
+    const QTimeZone before = GregorianCalendar::systemZone();
+    GregorianCalendar::setProgramZone(clock);
+    if (GregorianCalendar::systemZone().id() == before.id()) return false;
+    // Midnight comes at another hour on the new clock.
+    localGMTOffset = GregorianCalendar::secondsFromGMT();
+    setToday(Utilities::today(Clock::now()));
+    return true;
+}
+
 void CoreData::followZoneSupportChange()
 {
+    if (followDisplayZone()) {
+        if (!readWorkingListRowsAgain())
+            qWarning() << "The items could not be read again on the new clock; they show so after the next start";
+        // Their readings name other instants now, and so do their alerts'.
+        updateLocalNotificationForTasks(allTasksEventsAdes());
+    }
     noteZoneBasisChange();
     if (!m_icalSync || !bSynciCalEnable()) return;
     m_icalSync->backgroundFullSync();
@@ -982,6 +1019,9 @@ bool CoreData::initializeDatabase()
         return false;
     }
     if (const SettingPtr setting = currentSetting()) setting->setNoteMode(1);
+    // Before any row's dates are read: they are readings of the program's
+    // clock, the display zone's with zone support on.
+    followDisplayZone();
     getZVWAccount();
     getAutoSetting();
 
@@ -1417,13 +1457,15 @@ qint64 CoreData::getTimeZoneId(const QString& text) const
 
 qint64 CoreData::getDefaultTimezone() const
 {
-    const QString systemName = QString::fromUtf8(GregorianCalendar::systemZone().id());
+    const QTimeZone machine = GregorianCalendar::machineZone();
+    const QString systemName = QString::fromUtf8(machine.id());
     const QString needle = foldedForSearch(systemName);
     for (const TimezoneObj& zone : (mayMatchOffsetPart(needle) ? tzList() : m_tzList).zones())
         if (foldedForSearch(zone.tzName).contains(needle)) return zone.tzId;
     // The first zone with the system's offset: labelled one at a time, so
     // only the zones up to it are read while the table is not labelled yet.
-    const QString label = offsetLabel(GregorianCalendar::secondsFromGMT());
+    const QString label = offsetLabel(machine.offsetFromUtc(QDateTime::fromSecsSinceEpoch(
+        Clock::now().wholeSecondsSince1970(), QTimeZone::utc())));
     {
         QMutexLocker lock(&m_tzLabelMutex);
         if (!m_tzLabelled) {

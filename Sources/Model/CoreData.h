@@ -174,9 +174,20 @@ public:
     // is, and the settings take (and save) the system zone's entry. Whether
     // the display zone changed.
     bool followSystemZoneWithoutZoneSupport();
-    // After zone support was turned on or off, or the display zone followed
-    // the machine's without it: the store's items are read again as a start
-    // reads them under the new setting.
+    // With zone support on the program's clock is the display zone's, else
+    // the machine's (GregorianCalendar::setProgramZone): a shown time is
+    // then one of the program's dates, also in an hour the machine's clock
+    // skips, and a task shows on the clock its events show on. Sets it from
+    // the current settings; whether the clock changed. A change acts as a
+    // move of the machine: stored readings keep their numbers, so the caller
+    // reads its items again (followZoneSupportChange does).
+    bool followDisplayZone();
+    // Whether the current settings name another clock than the program's.
+    bool displayZoneClockMoves() const;
+    // After zone support was turned on or off, the display zone chosen with
+    // it, or the display zone followed the machine's without it: the
+    // program's clock follows, and the store's items are read again as a
+    // start reads them under the new setting.
     void followZoneSupportChange();
     // How many times the way rows hold their times changed in this run (the
     // display zone followed the machine's without zone support, or the
@@ -813,6 +824,10 @@ public:
     // Refreshes the stored all-day events of the working list from their rows.
     // False, every item as it was, when the rows could not be read.
     [[nodiscard]] bool reloadADE();
+    // The same for every stored item of the working list, after the
+    // program's clock changed (followDisplayZone): its dates were read on
+    // the former clock, and its rows' readings name other instants now.
+    [[nodiscard]] bool readWorkingListRowsAgain();
     // Before a replace from the web service: deletes every tag and link, the
     // categories of the store's local type and the items of those synced with
     // the calendar store (and asks the store to delete them), and empties the
@@ -1076,6 +1091,8 @@ private:
     mutable std::atomic<bool> m_appRootTZAhead{false};
     std::atomic<quint64> m_zoneBasisChanges{0};
     void noteZoneBasisChange();
+    // The display zone with zone support on, else none (the machine's).
+    QTimeZone clockOfSettings() const;
     void findDefaultTimezoneAhead();
     qint64 takeDefaultTimezone() const;
     void readZoneTable();

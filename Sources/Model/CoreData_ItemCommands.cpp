@@ -847,6 +847,30 @@ bool CoreData::reloadADE()
     return transaction.commit();
 }
 
+bool CoreData::readWorkingListRowsAgain()
+{
+    if (!TaskQuery::databaseReadyOrSay()) return false;
+    Transaction transaction;
+    if (!transaction.isOpen()) return false;
+    QHash<qint64, TaskPtr> byKey;
+    QStringList numbers;
+    for (const TaskPtr& item : allTasksEventsAdes()) {
+        if (item->primaryKey() < 0) continue;
+        byKey.insert(item->primaryKey(), item);
+        numbers.append(QString::number(item->primaryKey()));
+    }
+    if (numbers.isEmpty()) return transaction.commit();
+    const TaskList rows = TaskQuery::items("WHERE primaryKey IN (SELECT value FROM json_each(?))",
+                                           {QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']')});
+    for (const TaskPtr& row : rows) {
+        const TaskPtr item = byKey.value(row->primaryKey());
+        if (!item) continue;
+        transaction.keep(item);
+        item->copyContentOfTask(*row);
+    }
+    return transaction.commit();
+}
+
 bool CoreData::deleteDatabaseCreateDefaultCate(bool createDefault)
 {
     if (!TaskQuery::databaseReadyOrSay()) return false;

@@ -308,7 +308,7 @@ void PrefGeneralView::selectTimeZoneSupport()
     // A machine zone the table does not name is not the floating zone: a
     // machine on UTC (under any name) takes the table's UTC entry, the one
     // the store writes as UTC; another takes the first zone at its offset.
-    const QTimeZone system = GregorianCalendar::systemZone();
+    const QTimeZone system = GregorianCalendar::machineZone();
     qint64 zone = dataManager->getTimeZoneId(QString::fromUtf8(system.id()));
     if (zone == 0)
         zone = !system.hasDaylightTime() && system.offsetFromUtc(QDateTime::currentDateTimeUtc()) == 0

@@ -75,9 +75,13 @@ void MainView::turnOnTimeZone()
 void MainView::settingTimezoneChangedWhenSync()
 {
     heardChange();
-    const CoreData* manager = CoreData::shared();
+    CoreData* manager = CoreData::shared();
     const SettingPtr setting = manager ? manager->currentSetting() : SettingPtr();
-    if (!manager || !setting || !m_timezoneView) return;
+    if (!manager || !setting) return;
+    // A zone (or zone support) the web service brought moves the program's
+    // clock as a choice made here does.
+    if (manager->displayZoneClockMoves()) manager->followZoneSupportChange();
+    if (!m_timezoneView) return;
     const std::optional<TimezoneObj> zone = manager->getTimeZone(setting->currentTZ());
     if (zone) m_timezoneView->setCurrentTZ(zone);
 }
@@ -90,7 +94,15 @@ void MainView::changeItemTo(const TimezoneObj& zone)
         qWarning() << "No settings to keep the chosen time zone in";
         return;
     }
-    if (!manager->saveSettingFromView([&](Setting& kept) { kept.setCurrentTZ(zone.tzId); })) qWarning() << "The chosen time zone could not be saved in the settings";
+    // With zone support the display zone is the program's clock: another
+    // one is a change of how rows hold their times, as a move of the
+    // machine is, and owes the store's events a read.
+    const bool clockMoves = setting->tzSupport() && zone.tzId != setting->currentTZ();
+    if (!manager->saveSettingFromView([&](Setting& kept) { kept.setCurrentTZ(zone.tzId); }, nullptr, clockMoves)) {
+        qWarning() << "The chosen time zone could not be saved in the settings";
+    } else if (clockMoves) {
+        manager->followZoneSupportChange();
+    }
     timezoneSelection();
 }
 

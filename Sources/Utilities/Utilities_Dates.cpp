@@ -97,6 +97,10 @@ QString timeZoneName(qint64 tzId)
 Date shiftedBetweenZones(const Date& date, bool isEnableTimeZone, qint64 oldTZ, qint64 newTZ)
 {
     if (!isEnableTimeZone || oldTZ == newTZ) return date;
+    // The program's clock already reads the display zone (CoreData::
+    // followDisplayZone): a date of it needs no shift.
+    const QTimeZone program = GregorianCalendar::programZone();
+    if (program.isValid() && program.id() == GregorianCalendar::zoneNamed(timeZoneName(newTZ)).id()) return date;
     const qint64 offset = Utilities::convertTimezoneToOffset(newTZ) - Utilities::convertTimezoneToOffset(oldTZ);
     return Utilities::newDateFromDate(date, static_cast<double>(offset));
 }

@@ -87,7 +87,10 @@ TEST_F(CoreDataTimeZoneTest, DisplayTimesAreCopiesWhereNoConversionApplies)
 
 // Each zone takes its offset of the event's day, not of today: a 9:00 event
 // shows at the hour of that instant in the display zone, whatever the clock's
-// season, and the shown times saved give 9:00 back.
+// season, and the shown times saved give 9:00 back. The program's clock is
+// the display zone's, whatever the machine's: a shown time the machine's
+// clock skips is still one, and a task (no own zone: its start given in
+// UTC) shows on the clock the events show on.
 TEST_F(CoreDataTimeZoneTest, ShownAndSavedTimesTakeEachZonesOffsetOfTheirDay)
 {
     ScopedTimeZone systemZone("Europe/Paris");
@@ -98,6 +101,8 @@ TEST_F(CoreDataTimeZoneTest, ShownAndSavedTimesTakeEachZonesOffsetOfTheirDay)
         int hour = 9, minute = 0;
         // The shown start as an instant, where its clock time is one of two.
         qint64 shownInstant = 0;
+        const char* machine = "Europe/Paris";
+        int year = 2024;
     } cases[] = {
         {"Europe/Paris", "America/New_York", 1, 7, 17, 15},
         {"Europe/Paris", "America/New_York", 4, 1, 17, 15},
@@ -109,18 +114,33 @@ TEST_F(CoreDataTimeZoneTest, ShownAndSavedTimesTakeEachZonesOffsetOfTheirDay)
         {"Asia/Tokyo", "America/New_York", 7, 1, 17, 23},
         // 20:30 in New York is the first 2:30 of Paris's repeated hour, 21:30 the second.
         {"Europe/Paris", "America/New_York", 7, 10, 26, 2, 20, 30, 1729989000},
+        // Paris's own 02:30 on the night New York skips 02:00 to 03:00.
+        {"Europe/Paris", "Europe/Paris", 3, 3, 14, 2, 2, 30, 1804987800, "America/New_York", 2027},
+        // A task due at 15:00 UTC, on a machine in Tokyo (Friday 00:00 there).
+        {"Europe/Paris", nullptr, 3, 3, 18, 16, 15, 0, 0, "Asia/Tokyo", 2027},
     };
     for (const auto& c : cases) {
-        const std::string name = std::string(c.own) + " in " + c.display + ", day " + std::to_string(c.month) + "/"
-                                 + std::to_string(c.day) + ", clock in month " + std::to_string(c.clockMonth);
-        Clock::setFixed(GregorianCalendar::dateFromFields(2024, c.clockMonth, 10, 10, 0, 0));
+        const bool task = c.own == nullptr;
+        const std::string name = std::string(task ? "a task" : c.own) + " in " + c.display + " on a machine in "
+                                 + c.machine + ", day " + std::to_string(c.month) + "/" + std::to_string(c.day)
+                                 + ", clock in month " + std::to_string(c.clockMonth);
+        ScopedTimeZone machine(c.machine);
         m_setting->setCurrentTZ(dataManager().getTimeZoneId(QString::fromLatin1(c.display)));
-        const Date start = GregorianCalendar::dateFromFields(2024, c.month, c.day, c.hour, c.minute, 0);
-        const TaskPtr event = eventAt(start, dataManager().getTimeZoneId(QString::fromLatin1(c.own)));
+        dataManager().followDisplayZone();
+        Clock::setFixed(GregorianCalendar::dateFromFields(c.year, c.clockMonth, 10, 10, 0, 0));
+        const Date start = task ? GregorianCalendar::dateFromFields(c.year, c.month, c.day, c.hour, c.minute, 0,
+                                                                    GregorianCalendar::utcZone())
+                                : GregorianCalendar::dateFromFields(c.year, c.month, c.day, c.hour, c.minute, 0);
+        const TaskPtr event = eventAt(start, task ? 0 : dataManager().getTimeZoneId(QString::fromLatin1(c.own)),
+                                      task ? 1 : 0);
         dataManager().recalculateTimeWithTimezoneSupport(event);
         const Date shown = c.shownInstant ? Date::dateWithTimeIntervalSince1970(double(c.shownInstant))
-                                          : GregorianCalendar::dateFromFields(2024, c.month, c.day, c.shownHour, 0, 0);
+                                          : GregorianCalendar::dateFromFields(c.year, c.month, c.day, c.shownHour, 0, 0);
         EXPECT_EQ(event->tzStartTime(), shown) << name;
+        // What the views read: the fields of the shown start on the program's clock.
+        const DateFields read = GregorianCalendar::fields(event->tzStartTime());
+        EXPECT_EQ(read.hour, c.shownHour) << name;
+        EXPECT_EQ(read.minute, c.minute) << name;
         EXPECT_EQ(event->tzEndTime(), event->tzStartTime().dateByAddingTimeInterval(3600)) << name;
         event->setStartTime(event->tzStartTime());
         event->setEndTime(event->tzEndTime());
