@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "CoreData.h"
 #include "DataCrypto.h"
+#include "GregorianCalendar.h"
 #include "LogCapture.h"
 #include "NetworkStatus.h"
 #include "NotificationCenter.h"
@@ -392,6 +393,10 @@ TEST_F(CoreDataStartupTest, AStartUnderAnotherZoneIsAZoneChange)
             start();
             ASSERT_TRUE(started());
             EXPECT_EQ(CoreData::shared()->currentSetting()->currentTZ(), c.shown) << "start " << run;
+            // The program's clock: the display zone's with zone support, else the machine's.
+            const QByteArray clock = c.support ? CoreData::shared()->getTimeZoneName(c.shown).toUtf8()
+                                               : GregorianCalendar::machineZone().id();
+            EXPECT_EQ(GregorianCalendar::systemZone().id(), clock) << "start " << run;
             stop();
         }
     }

@@ -3,6 +3,7 @@
 #include "../Model/ModelTestFixture.h"
 #include "Clock.h"
 #include "CoreData.h"
+#include "GregorianCalendar.h"
 #include "../../Sources/Model/Notifications.h"
 #include "MainViewHeight.h"
 #include "Notification.h"
@@ -10,6 +11,7 @@
 #include "Notifications.h"
 #include "RecordingICalSync.h"
 #include "Setting.h"
+#include "Task.h"
 #include "SystemTimeZoneWatcher.h"
 #include "TimezoneSearchView.h"
 #include "ZVWSync.h"
@@ -130,7 +132,18 @@ TEST_F(MainViewTimeZoneTest, TheSettingsZoneReachesTheControlAndAZoneTheTableLac
 
 TEST_F(MainViewTimeZoneTest, AChoiceIsSavedAndToldToTheItemsAndTheSync)
 {
+    ScopedTimeZone machine("Europe/Paris");
     setting().setCurrentTZ(paris);
+    setting().setTzSupport(1);
+    dataManager().followDisplayZone();
+    // A task of the working list, due at 16:00 on the program's clock.
+    const auto task = std::make_shared<Task>();
+    task->setTaskType(1);
+    task->setHasDue(1);
+    task->setDueEnd(GregorianCalendar::dateFromFields(2013, 1, 20, 16, 0, 0));
+    ASSERT_TRUE(task->insertIntoDatabase());
+    ASSERT_TRUE(task->dehydrate());
+    dataManager().addTaskToList(task, {});
     MainView view(QRectF(0, 0, 620, 700));
     for (const bool autoSync : {false, true}) {
         setting().setAutoZVWSync(autoSync ? 1 : 0);
@@ -141,6 +154,10 @@ TEST_F(MainViewTimeZoneTest, AChoiceIsSavedAndToldToTheItemsAndTheSync)
         EXPECT_EQ(Setting::initWithPrimaryKey(1, db())->currentTZ(), tokyo) << "saved";
         EXPECT_EQ(counter.posts.count(kAllTasksEventsAdesChanged), 1) << autoSync;
         EXPECT_EQ(counter.bits, autoSync ? QList<qint64>{AutoSync::settings} : QList<qint64>{}) << autoSync;
+        // The program's clock is Tokyo's now; the task keeps its stored reading on it.
+        EXPECT_EQ(GregorianCalendar::systemZone().id(), QByteArray("Asia/Tokyo")) << autoSync;
+        const DateFields due = GregorianCalendar::fields(task->dueEnd());
+        EXPECT_EQ(std::vector<int>({due.day, due.hour}), std::vector<int>({20, 16})) << autoSync;
         setting().setCurrentTZ(paris);
     }
 }
