@@ -54,7 +54,12 @@ public:
                        .arg(snapshotOf(path))
                        .toUtf8();
         m_input += "ORIGIN " + QFileInfo(path).absoluteFilePath().toUtf8() + '\n';
-        if (!qEnvironmentVariableIsEmpty("TZ")) m_input += "ZONE " + qgetenv("TZ") + '\n';
+        // Floating times and days are read on the program's clock, which may
+        // read another zone than the process's.
+        if (const QTimeZone program = GregorianCalendar::programZone(); program.isValid())
+            m_input += "ZONE " + program.id() + '\n';
+        else if (!qEnvironmentVariableIsEmpty("TZ"))
+            m_input += "ZONE " + qgetenv("TZ") + '\n';
         for (const Occurrence& o : occurrences)
             m_input += (token(o.start, o.allDay) + QLatin1Char(' ') + token(o.end, o.allDay) + QLatin1Char('\n')).toUtf8();
         for (const auto& [name, text] : fields) m_input += QStringLiteral("FIELD %1 %2\n").arg(name, text).toUtf8();

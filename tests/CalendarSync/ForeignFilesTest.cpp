@@ -319,6 +319,10 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         const char* title;  // as the file has it
         int occurrences;    // in July to December 2027
         bool zoneSupport = true;  // when the file is read and renamed
+        // Chosen as the display zone while running, before the rename; the
+        // row then holds the file's day and hour on that zone's clock.
+        const char* shownWhileRunning = nullptr;
+        int day = 0, hour = 0;
     };
     const Case cases[] = {
         {"bysetpos.ics", "5h8k2m4n6p8r0t2v4x6z8b0d2f@calendar.example.com", "SUMMARY:Month-end report", 6},
@@ -342,6 +346,11 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         // later, it is still written back at 02:30.
         {"utc-in-paris-skipped-hour-on.ics", "utc-skipped-hour-on@web.example", "SUMMARY:Early call", 0},
         {"utc-in-paris-skipped-hour-off.ics", "utc-skipped-hour-off@web.example", "SUMMARY:Early call", 0, false},
+        // A floating time and a day keep their clock reading and their day
+        // whatever zone is shown: the store read them on Paris's clock.
+        {"floating-breakfast.ics", "floating-breakfast-2027@desktop.example", "SUMMARY:Breakfast", 1, true,
+         "America/New_York", 17, 8},
+        {"all-day-holiday.ics", "holiday-2027@desktop.example", "SUMMARY:Holiday", 1, true, "America/New_York", 17, 0},
     };
     const Date from = local(2027, 7, 1), to = local(2028, 1, 1);
     for (const bool zoneSupport : {true, false}) {
@@ -352,6 +361,10 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         for (const Case& c : cases) {
             if (c.zoneSupport != zoneSupport) continue;
             SCOPED_TRACE(c.fixture);
+            if (c.shownWhileRunning) {
+                setting->setCurrentTZ(zoneId(QString::fromLatin1(c.shownWhileRunning)));
+                dataManager().followZoneSupportChange();
+            }
             const QString uid = QString::fromLatin1(c.uid);
             QList<std::pair<Date, Date>> before;
             for (const CalEventPtr& event : occurrencesChecked(uid, from, to)) before.append({event->startDate(), event->endDate()});
@@ -360,6 +373,10 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
             for (const TaskPtr& event : dataManager().getAllRootEvents())
                 if (event->iCalUID() == uid) root = event;
             ASSERT_TRUE(root);
+            if (c.shownWhileRunning) {
+                const DateFields held = GregorianCalendar::fields(root->startTime());
+                EXPECT_EQ(std::make_pair(held.day, held.hour), std::make_pair(c.day, c.hour));
+            }
 
             root->setTaskName(QStringLiteral("Renamed"));
             root->setLocalStartDate(root->startTime());
@@ -392,6 +409,10 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
                 EXPECT_EQ(event->title(), QStringLiteral("Renamed"));
             }
             EXPECT_EQ(now, before);
+            if (c.shownWhileRunning) {
+                setting->setCurrentTZ(parisZone);
+                dataManager().followZoneSupportChange();
+            }
         }
     }
     reader.verify();

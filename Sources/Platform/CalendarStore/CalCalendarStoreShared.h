@@ -388,6 +388,9 @@ struct CalCalendarStore::CalendarEntry {
 
 struct CalCalendarStore::Index {
     bool rootListable = true;
+    // The zone of the program's clock when the files were read: their
+    // floating times and days are instants of that clock.
+    QByteArray clock;
     QList<CalendarEntry> calendars;  // listing order
     // Of each uid held by a readable file (events, tasks): the file that
     // counts, so that finding a uid does not walk every file of the store,

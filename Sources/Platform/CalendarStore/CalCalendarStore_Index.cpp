@@ -4,6 +4,7 @@
 #include "CalCalendarStore.h"
 
 #include "CalCalendarStoreShared.h"
+#include "GregorianCalendar.h"
 #include "ICalendarFile.h"
 #include "MainQueue.h"
 #include "PropertyList.h"
@@ -145,8 +146,14 @@ bool CalCalendarStore::stopBackgroundWork(std::chrono::milliseconds limit)
 
 void CalCalendarStore::ensureIndexedLocked() const
 {
-    if (m_index) return;
+    // The program's clock moved (the machine's zone, or the display zone
+    // with zone support): every file is read again, as a start on that
+    // clock reads it. Kept, a floating 08:00 read in Paris answered 02:00
+    // to a program showing New York, and an edit wrote that back.
+    const QByteArray clock = GregorianCalendar::systemZone().id();
+    if (m_index && m_index->clock == clock) return;
     auto index = std::make_unique<Index>();
+    index->clock = clock;
     scanRootLocked(index.get(), nullptr, true, {}, {});
     // A background index stopped half way keeps nothing of what it read.
     if (backgroundJobStopped()) return;

@@ -217,6 +217,7 @@ void CalCalendarStore::rescanChanges()
             if (everything)
                 for (const CalendarEntry& entry : store->m_index->calendars) calendars.insert(entry.calendar.m_uid);
             auto fresh = std::make_unique<Index>();
+            fresh->clock = store->m_index->clock;
             store->scanRootLocked(fresh.get(), store->m_index.get(), relist || everything, calendars, reread);
             if (backgroundJobStopped()) return;
             changes = store->compare(*store->m_index, *fresh);
