@@ -812,11 +812,18 @@ bool CoreData::followDisplayZone()
 {
     const QTimeZone clock = clockOfSettings();
     const QTimeZone before = GregorianCalendar::systemZone();
+    const Date selected = currentSelectedDay();
+    const DateFields day = GregorianCalendar::fields(selected);
     GregorianCalendar::setProgramZone(clock);
     if (GregorianCalendar::systemZone().id() == before.id()) return false;
     // Midnight comes at another hour on the new clock.
     localGMTOffset = GregorianCalendar::secondsFromGMT();
     setToday(Utilities::today(Clock::now()));
+    // The selected day is a calendar day: Thursday in Tokyo is Thursday in
+    // New York, not the Wednesday its Tokyo midnight falls on there.
+    if (selected)
+        setCurrentSelectedDay(GregorianCalendar::dateFromFields(day.year, day.month, day.day, day.hour, day.minute, day.second));
+    NotificationCenter::defaultCenter().postNotificationOnMainThreadName(kProgramClockMoved, this);
     return true;
 }
 

@@ -36,6 +36,10 @@ struct HeldRead;
 // Notification names of the data manager's lists.
 inline const QString kAllTasksEventsAdesChanged = QStringLiteral("Array of allTasksEventsAdes has changed");
 inline const QString kCalendarListChanged = QStringLiteral("Array of calendarList has changed");
+// The program's clock moved (CoreData::followDisplayZone), told at once on
+// the main thread: a date a view holds names another day on the new clock.
+// The selected day has kept its calendar day already.
+inline const QString kProgramClockMoved = QStringLiteral("The program's clock moved");
 
 // --- alarms, adding items and rescheduling ---
 // An item was edited; the object is the sender.

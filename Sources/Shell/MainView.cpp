@@ -381,6 +381,7 @@ void MainView::registerObservers()
                        [this](const Notification& n) { storeChangeRefused(n); });
     center.addObserver(this, kSystemTimeZoneDidChangeNotification, nullptr,
                        [this](const Notification&) { systemTimeZoneChanged(); });
+    center.addObserver(this, kProgramClockMoved, nullptr, [this](const Notification&) { programClockMoved(); });
 }
 
 // ---- reloads ---------------------------------------------------------------------
@@ -970,6 +971,22 @@ void MainView::systemTimeZoneChanged()
         if (manager->followSystemZoneWithoutZoneSupport()) manager->followZoneSupportChange();
     }
     reloadAfterItemListChange();
+}
+
+void MainView::programClockMoved()
+{
+    const CoreData* manager = dataManager();
+    const Date day = manager ? manager->currentSelectedDay() : Date();
+    if (!day) return;
+    // The grids' days and selection are dates of the former clock: laid out
+    // again from the day kept, or a Thursday selected in Tokyo showed as
+    // Wednesday once the machine's New York clock was back, and the busy
+    // days' shading fell on the former clock's days.
+    MonthCalendarView* grid = m_monthView->monthCalendarView();
+    grid->setMonthDate(day);
+    grid->setCurrentDay(day, false);
+    m_monthNav->forceReloadData();
+    adeListChanged();
 }
 
 void MainView::refreshModeNote()

@@ -205,6 +205,8 @@ public:
     void rearrangeLeftViewAddNew();
     void reloadADEandUI();
     void systemTimeZoneChanged();
+    // The month grids take the selected day as the new clock reads it.
+    void programClockMoved();
     void refreshModeNote();
     // The reload after the debounce of "Task changed", for that sender.
     void refreshDelay(const QStringList& senderClassChain);

@@ -6,6 +6,10 @@
 #include "GregorianCalendar.h"
 #include "../../Sources/Model/Notifications.h"
 #include "MainViewHeight.h"
+#include "ManualScheduler.h"
+#include "MonthCalendarView.h"
+#include "MonthCellView.h"
+#include "MonthView.h"
 #include "Notification.h"
 #include "NotificationCenter.h"
 #include "Notifications.h"
@@ -213,6 +217,85 @@ TEST_F(MainViewTimeZoneTest, AMachineZoneChangeWithoutZoneSupportReadsTheStoresE
         EXPECT_EQ(calls, c.readAgain ? QStringList{QStringLiteral("fullSync")} : QStringList());
     }
     dataManager().setICalSync(nullptr);
+}
+
+// The program's clock moves while running: zone support turned off (as the
+// preferences do), another display zone brought by the web service, or one
+// chosen in the bar (which goes to today). The selected day keeps its
+// calendar day, and the day view's month lays out the new clock's days and
+// shades the busy one.
+TEST_F(MainViewTimeZoneTest, AClockMoveKeepsTheSelectedDayAndTheMonthsShading)
+{
+    constexpr qint64 newYork = -21536;
+    enum class Move { SupportOff, FromWebService, ChosenInTheBar };
+    const struct {
+        const char* name;
+        const char* machine;
+        qint64 shown;
+        Move move;
+        qint64 shownAfter;
+        int selectedAfter = 18;  // of March, Thursday
+    } cases[] = {
+        {"zone support turned off, Tokyo shown on a machine in New York", "America/New_York", tokyo, Move::SupportOff,
+         newYork},
+        {"zone support turned off, New York shown on a machine in Paris", "Europe/Paris", newYork, Move::SupportOff, paris},
+        {"Tokyo brought by the web service on a machine in Paris", "Europe/Paris", paris, Move::FromWebService, tokyo},
+        {"New York chosen on a machine in Paris", "Europe/Paris", paris, Move::ChosenInTheBar, newYork, 16},
+        {"Tokyo chosen on a machine in New York", "America/New_York", newYork, Move::ChosenInTheBar, tokyo, 16},
+    };
+    ManualScheduler scheduler;
+    Scheduler::setCurrent(&scheduler);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedTimeZone machine(c.machine);
+        setting().setTzSupport(true);
+        setting().setCurrentTZ(c.shown);
+        dataManager().followDisplayZone();
+        // Tuesday 16 March in each of the zones.
+        Clock::setFixed(GregorianCalendar::dateFromFields(2027, 3, 16, 12, 0, 0, GregorianCalendar::utcZone()));
+        // An event of the machine's zone at 10:00 on Thursday 18 March.
+        const auto event = std::make_shared<Task>();
+        event->setTaskType(0);
+        event->setTaskName(QStringLiteral("Busy"));
+        event->setTz(dataManager().getTimeZoneId(QString::fromLatin1(c.machine)));
+        const QTimeZone own = GregorianCalendar::zoneNamed(QString::fromLatin1(c.machine));
+        event->setStartTime(GregorianCalendar::dateFromFields(2027, 3, 18, 10, 0, 0, own));
+        event->setEndTime(GregorianCalendar::dateFromFields(2027, 3, 18, 11, 0, 0, own));
+        ASSERT_TRUE(event->insertIntoDatabase());
+        ASSERT_TRUE(event->dehydrate());
+        dataManager().addTaskToList(event, {});
+        MainView view(QRectF(0, 0, 620, 700));
+        MonthCalendarView& grid = *view.monthView()->monthCalendarView();
+        grid.setCurrentDay(GregorianCalendar::dateFromFields(2027, 3, 18, 0, 0, 0));
+        switch (c.move) {
+        case Move::ChosenInTheBar: view.changeItemTo(*dataManager().getTimeZone(c.shownAfter)); break;
+        case Move::FromWebService:
+            setting().setCurrentTZ(c.shownAfter);
+            NotificationCenter::defaultCenter().postNotificationName(kSettingChangedBySync);
+            break;
+        case Move::SupportOff:
+            setting().setTzSupport(false);
+            setting().setCurrentTZ(c.shownAfter);
+            dataManager().followZoneSupportChange();
+            NotificationCenter::defaultCenter().postNotificationOnMainThreadName(kAllTasksEventsAdesChanged);
+            break;
+        }
+        scheduler.advance(5);
+        const DateFields selected = GregorianCalendar::fields(grid.currentDay());
+        EXPECT_EQ(std::make_pair(selected.month, selected.day), std::make_pair(3, c.selectedAfter));
+        const DateFields held = GregorianCalendar::fields(dataManager().currentSelectedDay());
+        EXPECT_EQ(std::make_pair(held.month, held.day), std::make_pair(3, c.selectedAfter));
+        const MonthCellView* thursday = nullptr;
+        for (const MonthCellView* cell : grid.monthCellList()) {
+            if (cell->type() != 0) continue;
+            const DateFields day = GregorianCalendar::fields(cell->cellDate());
+            if (day.month == 3 && day.day == 18) thursday = cell;
+            EXPECT_EQ(std::make_pair(day.hour, day.minute), std::make_pair(0, 0)) << "a cell's day starts at midnight";
+        }
+        ASSERT_TRUE(thursday);
+        EXPECT_GT(thursday->freeRatio(), 0);
+    }
+    Scheduler::setCurrent(nullptr);
 }
 
 }  // namespace MainViewTimeZoneTests
