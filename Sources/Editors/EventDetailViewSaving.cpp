@@ -31,6 +31,7 @@
 #include "Utilities.h"
 #include "ZVWSync.h"
 #include "EditorShared.h"
+#include "GregorianCalendar.h"
 
 #include <QDateTimeEdit>
 #include <QDebug>
@@ -473,6 +474,16 @@ void EventDetailView::keepFormAfterRefusal()
     showRevert();
 }
 
+namespace {
+
+// A zone as a person names it: its place, "New York" of America/New_York.
+QString shownZoneName(const QTimeZone& zone)
+{
+    return QString::fromUtf8(zone.id()).section(QLatin1Char('/'), -1).replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+}  // namespace
+
 bool EventDetailView::refuseTimeTheClockSkips()
 {
     if (m_allDayBtn->state() == 1) return false;
@@ -480,17 +491,24 @@ bool EventDetailView::refuseTimeTheClockSkips()
     for (CustomNSDatePicker* picker : {m_startTextField, m_endTextField})
         if (!skipped && picker->showsTimeTheClockSkips()) skipped = picker;
     if (!skipped) return false;
-    // Times are held as readings of the machine's clock, so a time of the
-    // event's zone (New York's 02:30) on the night the machine's clocks go
-    // forward cannot be held as typed.
+    // Times are held as readings of the program's clock (the machine's, or
+    // with zone support the shown zone's), so a time of the event's zone
+    // (New York's 02:30) on the night that clock goes forward cannot be
+    // held as typed. The refusal names the clock that skips: blaming this
+    // computer's when New York is shown on a machine in Paris misleads.
     const QDateTime shown = skipped->editor()->dateTime();
+    const QString when = QLocale().toString(shown.date(), QLocale::LongFormat) + QLatin1Char(' ')
+                         + shown.time().toString(QStringLiteral("HH:mm"));
+    const QTimeZone program = GregorianCalendar::programZone();
+    const bool shownZonesClock = program.isValid() && program.id() != GregorianCalendar::machineZone().id();
     AlertRequest request;
     request.style = AlertStyle::Warning;
     request.attached = true;
     request.messageText = TextTable::localizedString(QStringLiteral("timeTheClockSkipsText"));
-    request.informativeText = TextTable::localizedString(QStringLiteral("timeTheClockSkipsMessage"))
-                                  .arg(QLocale().toString(shown.date(), QLocale::LongFormat) + QLatin1Char(' ')
-                                       + shown.time().toString(QStringLiteral("HH:mm")));
+    request.informativeText = shownZonesClock
+                                  ? TextTable::localizedString(QStringLiteral("timeTheShownClockSkipsMessage"))
+                                        .arg(when, shownZoneName(program))
+                                  : TextTable::localizedString(QStringLiteral("timeTheClockSkipsMessage")).arg(when);
     request.addButtonWithTitle(TextTable::localizedString(QStringLiteral("okText")));
     AlertPresenter::current().runModal(request);
     return true;

@@ -175,6 +175,10 @@ TEST_F(EventSaveTest, AnEmptyTitleIsStoredUntitledAndSavingItAgainChangesNoName)
 
 TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
 {
+    const auto newYorkDate = [](int year, int month, int day, int hour) {
+        return GregorianCalendar::dateFromFields(year, month, day, hour, 0, 0,
+                                                 GregorianCalendar::zoneNamed(QStringLiteral("America/New_York")));
+    };
     struct Case {
         const char* what;
         bool allDay;
@@ -186,6 +190,10 @@ TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
         bool zones = false;
         QTime typed = QTime();  // typed into the start field instead: refused with an alert
         Date openedStart = localDate(2014, 1, 15, 10);
+        // The display zone, whose clock is then the program's, and the clock
+        // a refusal names.
+        qint64 shown = 0;
+        const char* refusalNames = "this computer's clock";
     };
     // 02:30 summer time and 02:30 winter time on the night Paris's clocks go back.
     const Date firstHalfPastTwo = Date::dateWithTimeIntervalSince1970(1824942600);
@@ -210,6 +218,11 @@ TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
         {"a New York time the machine's clock skips", false, localDate(2027, 3, 28, 1), localDate(2027, 3, 28, 4),
          localDate(2014, 1, 15, 10), localDate(2014, 1, 15, 11), 60, newYork, localDate(2014, 1, 15, 11), true,
          QTime(2, 30)},
+        // New York shown on the machine in Paris: its own spring night is the
+        // one the program's clock skips, and the refusal says so.
+        {"a time the shown zone's clock skips", false, newYorkDate(2027, 3, 14, 1), newYorkDate(2027, 3, 14, 4),
+         localDate(2014, 1, 15, 10), localDate(2014, 1, 15, 11), 60, newYork, localDate(2014, 1, 15, 11), true,
+         QTime(2, 30), localDate(2014, 1, 15, 10), newYork, "the clock of New York"},
         // Held in UTC from 00:30 to 01:30, shown unchanged from one 02:30 to the other.
         {"an hour across the repeated autumn hour, shown unchanged", false, firstHalfPastTwo, secondHalfPastTwo,
          localDate(2027, 10, 31, 0, 30), localDate(2027, 10, 31, 1, 30), 60, CoreData::utcZoneId,
@@ -237,6 +250,11 @@ TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setting().setTzSupport(c.zones);
+        if (c.shown) {
+            dataManager().loadTimeZones();
+            setting().setCurrentTZ(c.shown);
+            ASSERT_TRUE(dataManager().followDisplayZone());
+        }
         const TaskPtr item = storedEvent(c.openedStart, c.openedEnd);
         item->setTz(c.zone);
         ASSERT_TRUE(item->dehydrate());
@@ -252,6 +270,9 @@ TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
         form.showRevert();
         form.doneEdit();
         EXPECT_EQ(alerts.requests().size(), c.typed.isValid() ? 1 : 0);
+        if (c.typed.isValid() && !alerts.requests().isEmpty())
+            EXPECT_TRUE(alerts.requests().front().informativeText.contains(QString::fromUtf8(c.refusalNames)))
+                << alerts.requests().front().informativeText.toStdString();
         const TaskPtr stored = reread(item);
         EXPECT_EQ(stored->startTime(), c.storedStart);
         EXPECT_EQ(stored->endTime(), c.storedEnd);
@@ -265,6 +286,11 @@ TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
         again.doneEdit();
         EXPECT_EQ(reread(item)->startTime(), c.storedStart);
         EXPECT_EQ(reread(item)->endTime(), c.storedEnd);
+        if (c.shown) {
+            setting().setCurrentTZ(defaultZone);
+            setting().setTzSupport(false);
+            dataManager().followDisplayZone();
+        }
     }
 }
 
