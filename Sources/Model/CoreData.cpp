@@ -829,7 +829,9 @@ bool CoreData::followDisplayZone()
 
 void CoreData::followZoneSupportChange()
 {
+    const QTimeZone former = GregorianCalendar::systemZone();
     if (followDisplayZone()) {
+        if (!keepSnoozesAtTheirInstants(former)) qWarning() << "The snoozed reminders could not be kept at their times";
         if (!readWorkingListRowsAgain())
             qWarning() << "The items could not be read again on the new clock; they show so after the next start";
         // Their readings name other instants now, and so do their alerts'.

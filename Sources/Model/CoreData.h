@@ -832,6 +832,11 @@ public:
     // program's clock changed (followDisplayZone): its dates were read on
     // the former clock, and its rows' readings name other instants now.
     [[nodiscard]] bool readWorkingListRowsAgain();
+    // After the program's clock moved from `former` while running: a
+    // snooze is an instant, so its stored reading is rewritten to name the
+    // same instant on the new clock (read on it as it stood, a snooze taken
+    // in Paris came back hours off once New York was shown, or never).
+    [[nodiscard]] bool keepSnoozesAtTheirInstants(const QTimeZone& former);
     // Before a replace from the web service: deletes every tag and link, the
     // categories of the store's local type and the items of those synced with
     // the calendar store (and asks the store to delete them), and empties the

@@ -871,6 +871,42 @@ bool CoreData::readWorkingListRowsAgain()
     return transaction.commit();
 }
 
+bool CoreData::keepSnoozesAtTheirInstants(const QTimeZone& former)
+{
+    if (!TaskQuery::databaseReadyOrSay()) return false;
+    Transaction transaction;
+    if (!transaction.isOpen()) return false;
+    // A snooze's time (the second field of an alert of type 2) is the only
+    // instant among the alert list's readings; the occurrence it names
+    // keeps its reading, as the item's times do.
+    const auto onThisClock = [&former](const QString& reading) {
+        bool ok = false;
+        const double number = reading.toDouble(&ok);
+        if (!ok) return reading;
+        const Date stored = Date::dateFromOutside(number, "a snooze");
+        if (!stored) return reading;
+        const DateFields wall = GregorianCalendar::fields(stored, GregorianCalendar::utcZone());
+        const Date instant =
+            GregorianCalendar::dateFromFields(wall.year, wall.month, wall.day, wall.hour, wall.minute, wall.second, former);
+        return QString::asprintf("%0.0f", Utilities::toDBDate(instant).timeIntervalSince1970());
+    };
+    for (const TaskPtr& row : TaskQuery::items("WHERE instr(alertValues, '/2|') > 0", {})) {
+        QStringList alerts = row->alertValues().split(QLatin1Char('/'));
+        for (QString& alert : alerts) {
+            QStringList fields = alert.split(QLatin1Char('|'));
+            if (fields.size() < 2 || fields.front() != QLatin1String("2")) continue;
+            fields[1] = onThisClock(fields[1]);
+            alert = fields.join(QLatin1Char('|'));
+        }
+        const QString kept = alerts.join(QLatin1Char('/'));
+        if (kept == row->alertValues()) continue;
+        transaction.keep(row);
+        row->setAlertValues(kept);
+        if (!row->dehydrate()) return false;
+    }
+    return transaction.commit();
+}
+
 bool CoreData::deleteDatabaseCreateDefaultCate(bool createDefault)
 {
     if (!TaskQuery::databaseReadyOrSay()) return false;

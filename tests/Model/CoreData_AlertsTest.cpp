@@ -426,6 +426,8 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
         bool support;
         int month, day, hour, minute;  // the event's own start, 2024
         int utcHour, utcMinute;        // the instant 15 minutes before it
+        // Snoozed for ten minutes, then this display zone chosen while it waits.
+        const char* shownAfterSnooze = nullptr;
     } cases[] = {
         {"America/New_York", "Europe/Paris", true, 7, 17, 15, 30, 13, 15},
         {"America/New_York", "Europe/Paris", false, 7, 17, 15, 30, 19, 15},
@@ -437,6 +439,9 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
         // On the night the machine's clock skips an hour the event's does not, and back.
         {"America/New_York", "Europe/Paris", true, 3, 10, 3, 10, 1, 55},
         {"Europe/Paris", "America/New_York", true, 3, 10, 3, 10, 6, 55},
+        // The snooze comes back at the instant it was snoozed to, not at its
+        // clock reading on New York's clock.
+        {"Europe/Paris", "Europe/Paris", true, 3, 16, 10, 0, 8, 45, "America/New_York"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.own << " event on " << c.month << "/" << c.day << ", machine in " << c.machine
@@ -454,7 +459,12 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
         ASSERT_EQ(dataManager().allAlert().size(), 1);
         EXPECT_EQ(dataManager().allAlert().first()->dateFire(), ring);
 
-        presenter.scriptButton(AlertResponse::firstButton);
+        if (c.shownAfterSnooze) {
+            setting().setSnoozeDefVal(600);
+            presenter.scriptButton(AlertResponse::secondButton);
+        } else {
+            presenter.scriptButton(AlertResponse::firstButton);
+        }
         const qsizetype rung = presenter.requests().size();
         Clock::setFixed(ring.dateByAddingTimeInterval(-40));
         dataManager().alertNow();
@@ -470,6 +480,18 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
         EXPECT_TRUE(presenter.requests().back().informativeText.endsWith(
             Utilities::getStringNoWeekDayFromDate(shownStart, true).trimmed()))
             << presenter.requests().back().informativeText.toStdString();
+        if (c.shownAfterSnooze) {
+            setting().setCurrentTZ(dataManager().getTimeZoneId(QString::fromLatin1(c.shownAfterSnooze)));
+            dataManager().followZoneSupportChange();
+            ASSERT_EQ(dataManager().allAlert().size(), 1);
+            EXPECT_EQ(dataManager().allAlert().first()->dateFire(), ring.dateByAddingTimeInterval(600));
+            presenter.scriptButton(AlertResponse::firstButton);
+            Clock::setFixed(ring.dateByAddingTimeInterval(620));
+            dataManager().alertNow();
+            EXPECT_EQ(presenter.requests().size(), rung + 2) << "the snooze rings in its minute";
+            setting().setTzSupport(false);
+            dataManager().followDisplayZone();
+        }
         dataManager().doWithAllTasksEventsAdes(TaskList{event}, 1);
     }
 }
