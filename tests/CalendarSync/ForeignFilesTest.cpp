@@ -323,6 +323,7 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         // row then holds the file's day and hour on that zone's clock.
         const char* shownWhileRunning = nullptr;
         int day = 0, hour = 0;
+        bool supportTurnedOffAfter = false;  // then, before the rename
     };
     const Case cases[] = {
         {"bysetpos.ics", "5h8k2m4n6p8r0t2v4x6z8b0d2f@calendar.example.com", "SUMMARY:Month-end report", 6},
@@ -351,6 +352,9 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         {"floating-breakfast.ics", "floating-breakfast-2027@desktop.example", "SUMMARY:Breakfast", 1, true,
          "America/New_York", 17, 8},
         {"all-day-holiday.ics", "holiday-2027@desktop.example", "SUMMARY:Holiday", 1, true, "America/New_York", 17, 0},
+        // The same with zone support turned off afterwards: back on the machine's clock.
+        {"floating-breakfast.ics", "floating-breakfast-2027@desktop.example", "SUMMARY:Breakfast", 1, true,
+         "America/New_York", 17, 8, true},
     };
     const Date from = local(2027, 7, 1), to = local(2028, 1, 1);
     for (const bool zoneSupport : {true, false}) {
@@ -363,6 +367,11 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
             SCOPED_TRACE(c.fixture);
             if (c.shownWhileRunning) {
                 setting->setCurrentTZ(zoneId(QString::fromLatin1(c.shownWhileRunning)));
+                dataManager().followZoneSupportChange();
+            }
+            if (c.supportTurnedOffAfter) {
+                setting->setTzSupport(false);
+                setting->setCurrentTZ(parisZone);
                 dataManager().followZoneSupportChange();
             }
             const QString uid = QString::fromLatin1(c.uid);
@@ -410,6 +419,7 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
             }
             EXPECT_EQ(now, before);
             if (c.shownWhileRunning) {
+                setting->setTzSupport(zoneSupport);
                 setting->setCurrentTZ(parisZone);
                 dataManager().followZoneSupportChange();
             }
