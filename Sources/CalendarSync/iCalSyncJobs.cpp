@@ -286,6 +286,9 @@ void iCalSyncJobs::runJob(const ICalJob& job, const ICalJobDiscipline::Ticket& t
             // The files of one job (a restore, a web sync's results) are
             // flushed together when it ends.
             CalCalendarStore::WriteBatch batch(m_iCalStore);
+            // A job after a move of the program's clock (a zone shown with
+            // zone support, the machine's zone) reads the files on it.
+            if (m_iCalStore) m_iCalStore->followProgramClock();
             outcome = work(job);
             CalError error;
             const bool durable = batch.commit(&error);

@@ -165,6 +165,9 @@ public:
     // The item's uid that the calendar's file of this uid (plain or a copy's)
     // has now; empty when the calendar holds none.
     QString uidInCalendar(const QString& calendarUid, const QString& uid, bool tasks) const;
+    // Reads every file again when the program's clock moved since they were
+    // read: their floating times and days are instants of that clock.
+    void followProgramClock();
     // The uids, as the files hold them, that files of several calendars hold.
     QStringList uidsInSeveralCalendars(bool tasks) const;
     // Of the calendars listed in `since`, the event files modified at or
@@ -245,6 +248,7 @@ private:
     explicit CalCalendarStore(const QString& rootPath);
 
     void ensureIndexedLocked() const;
+    void indexAnewLocked() const;
     void scanRootLocked(Index* index, const Index* previous, bool relist, const QSet<QString>& dirtyCalendars,
                         const QSet<QString>& rereadFiles) const;
     void scanCalendarLocked(CalendarEntry* entry, const CalendarEntry* previous, const QSet<QString>& rereadFiles) const;

@@ -146,14 +146,25 @@ bool CalCalendarStore::stopBackgroundWork(std::chrono::milliseconds limit)
 
 void CalCalendarStore::ensureIndexedLocked() const
 {
+    if (!m_index) indexAnewLocked();
+}
+
+void CalCalendarStore::followProgramClock()
+{
+    std::lock_guard lock(m_mutex);
     // The program's clock moved (the machine's zone, or the display zone
     // with zone support): every file is read again, as a start on that
     // clock reads it. Kept, a floating 08:00 read in Paris answered 02:00
-    // to a program showing New York, and an edit wrote that back.
-    const QByteArray clock = GregorianCalendar::systemZone().id();
-    if (m_index && m_index->clock == clock) return;
+    // to a program showing New York, and an edit wrote that back. Only
+    // here, where nothing of the index is held: a query holds its entries
+    // across its own calls to ensureIndexedLocked.
+    if (m_index && m_index->clock != GregorianCalendar::systemZone().id()) indexAnewLocked();
+}
+
+void CalCalendarStore::indexAnewLocked() const
+{
     auto index = std::make_unique<Index>();
-    index->clock = clock;
+    index->clock = GregorianCalendar::systemZone().id();
     scanRootLocked(index.get(), nullptr, true, {}, {});
     // A background index stopped half way keeps nothing of what it read.
     if (backgroundJobStopped()) return;
