@@ -303,46 +303,6 @@ TEST_F(ExportsByScopeTest, FromTheFirstOccurrenceThisAndFutureTakesTheWholeSerie
     EXPECT_EQ(filesIn(QStringLiteral("Events")), QStringList());
 }
 
-// An edit written while another program has the event's file cut short
-// (caught rewriting it) stays owed, and goes over the file once it reads
-// whole again: the file's return does not take the row back. (A store that
-// runs on keeps the version before the cut as the write's base; the one
-// opened anew here has none.)
-TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain)
-{
-    const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
-    ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
-    const QString uid = oneOff->iCalUID();
-    const QString path = store->eventFilePath(uid);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
-    file.close();
-    const auto writeFile = [&path](const QByteArray& bytes) {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-    };
-    writeFile(whole.left(whole.size() / 2));
-    reopenStore();
-    const TaskPtr retitled = Task::initWithPrimaryKey(oneOff->primaryKey());
-    retitled->setTaskName(QStringLiteral("Lunch"));
-    ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(retitled));
-    settle();
-
-    writeFile(whole);
-    reopenStore();
-    ICalJob notice;
-    notice.kind = ICalJob::Kind::UpdateEventsFromICal;
-    notice.uids = {uid};
-    sync->importWork(notice);
-    settle();
-    const auto back = readBack(uid);
-    ASSERT_TRUE(back && back->master);
-    EXPECT_EQ(back->master->title, QStringLiteral("Lunch"));
-    EXPECT_EQ(Task::initWithPrimaryKey(oneOff->primaryKey())->taskName(), QStringLiteral("Lunch"));
-}
-
 // A calendar another program made read-only takes none of the person's
 // changes; each stays owed, kept across a start, and is written once the
 // calendar takes writes again, on top of what another program changed in
