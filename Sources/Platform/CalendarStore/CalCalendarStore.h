@@ -180,6 +180,8 @@ public:
         QHash<QString, qint64> newest;
     };
     EventFilesModified eventFilesModifiedSince(const QHash<QString, qint64>& since) const;
+    // Of each calendar, by its uid: the item uids of its readable event files.
+    QHash<QString, QSet<QString>> eventUidsByCalendar() const;
     // The organizer has taken in the event files of these uids as the store
     // holds them now (an import of the store's notice of them): its writes
     // of them count what they leave as they are from these versions on.

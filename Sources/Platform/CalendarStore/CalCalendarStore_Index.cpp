@@ -673,6 +673,20 @@ CalCalendarStore::EventFilesModified CalCalendarStore::eventFilesModifiedSince(c
     return found;
 }
 
+QHash<QString, QSet<QString>> CalCalendarStore::eventUidsByCalendar() const
+{
+    QHash<QString, QSet<QString>> found;
+    std::lock_guard lock(m_mutex);
+    ensureIndexedLocked();
+    for (const CalendarEntry& calendar : m_index->calendars) {
+        QSet<QString>& uids = found[calendar.calendar.m_uid];
+        uids.reserve(calendar.events.size());
+        for (const FileEntry& file : calendar.events)
+            if (file.usable() && !file.uid.isEmpty()) uids.insert(file.uid);
+    }
+    return found;
+}
+
 std::optional<CalCalendarStore::EventLocation> CalCalendarStore::locateEventLocked(const QString& uid) const
 {
     return locateItemLocked(uid, false);
