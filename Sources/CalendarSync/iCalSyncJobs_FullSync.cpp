@@ -1233,7 +1233,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             ++readAgain;
         }
         changedReadWhole = whole;
-        if (zoneReread || !modified.uids.isEmpty()) {
+        if (zoneReread) {
             // Left recorded (the clear logged), the next full sync reads them again.
             if (whole && iCalSync::clearZoneRereads(zoneRereads)) m_zoneBasisTakenIn = zoneBasis;
             qInfo().noquote() << "Calendar store: events outside the sync window read again for the new way of holding times:"
@@ -1257,8 +1257,15 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             const auto mark = readMarks.constFind(newest.key());
             if (mark == readMarks.constEnd() || *mark < newest.value()) moved.insert(newest.key(), newest.value());
         }
-        if (!moved.isEmpty() && !iCalSync::keepStoreReadMarks(m_iCalStore->rootPath(), moved))
+        if (moved.isEmpty()) return;
+        // The marks are no item: lists still as the database holds them stay
+        // so (reloaded for the marks alone, 50,000 items held the start's
+        // thread for another 0.4 s whenever a file had changed since).
+        const bool listsCurrent = m_listsLoadedAt && *m_listsLoadedAt == databaseState();
+        if (!iCalSync::keepStoreReadMarks(m_iCalStore->rootPath(), moved))
             qWarning() << "Calendar store: the next start reads the changed events outside the window again";
+        else if (listsCurrent)
+            m_listsLoadedAt = databaseState();
     };
 
     // Linked events gone from the store, within the window both in days and

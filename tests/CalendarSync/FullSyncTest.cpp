@@ -491,6 +491,23 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
     jobs->backgroundFullSync();
     EXPECT_EQ(dataManager().taskWithPrimaryKey(farLocal->primaryKey())->taskName(), QStringLiteral("Far and later"));
     EXPECT_EQ(rows(QStringLiteral("1")), before);
+
+    // Newer but as read (the organizer's own writes since): the marks move,
+    // and the lists the start loaded stay, as nothing of theirs changed.
+    ASSERT_TRUE(farFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(farFile.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    farFile.close();
+    reopenStore();
+    jobs->loadListsBeforeFullSync();
+    const auto listed = [&] {
+        for (const TaskPtr& item : dataManager().allTasksEventsAdes())
+            if (item && item->primaryKey() == pushed->primaryKey()) return item.get();
+        return static_cast<Task*>(nullptr);
+    };
+    const Task* const loaded = listed();
+    ASSERT_TRUE(loaded);
+    jobs->backgroundFullSync();
+    EXPECT_EQ(listed(), loaded) << "reloaded for the read marks alone";
 }
 
 // Another program holding the database past the wait fails whichever
