@@ -667,6 +667,13 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
         // was): the change stays owed, or the older file would win then.
         logSkip("event", event->primaryKey(), "waits for its calendar, which the store does not list");
         written = false;
+    } else if (CalError error; !m_iCalStore->eventWithUID(uid, Date(), &error) && error.code == CalError::Code::CannotRead) {
+        // Its file cannot be read now (another program caught rewriting
+        // it): the change stays owed and goes first once the file reads
+        // again, as a task's does. Dropped, the file's return took the row
+        // back to its old fields.
+        logSkip("event", event->primaryKey(), "waits for its file, which cannot be read now");
+        written = false;
     } else {
         logSkip("event", event->primaryKey(), "has no occurrence in the store to update");
     }

@@ -303,6 +303,70 @@ TEST_F(ExportsByScopeTest, FromTheFirstOccurrenceThisAndFutureTakesTheWholeSerie
     EXPECT_EQ(filesIn(QStringLiteral("Events")), QStringList());
 }
 
+// An edit written while another program has the event's file cut short
+// (caught rewriting it) stays owed, and goes over the file once it reads
+// whole again: the file's return does not take the row back. A store that
+// ran on keeps the version before the cut, so the write merges over what
+// the other program changed (here it moved the event a day); one opened
+// anew while the file was cut has no such version, and the file comes back
+// as it was.
+TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain)
+{
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "the store ran on" : "the store opened anew");
+        const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
+        ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
+        const QString uid = oneOff->iCalUID();
+        const QString path = store->eventFilePath(uid);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+        const auto writeFile = [&path](const QByteArray& bytes) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+        };
+        const auto storeReads = [&](bool whole) {
+            return processEventsUntil([&] {
+                CalError error;
+                const bool read = store->eventWithUID(uid, Date(), &error) != nullptr;
+                return whole ? read : !read && error.code == CalError::Code::CannotRead;
+            });
+        };
+        writeFile(whole.left(whole.size() / 2));
+        if (running)
+            ASSERT_TRUE(storeReads(false)) << "the store did not see the file cut short";
+        else
+            reopenStore();
+        const TaskPtr retitled = Task::initWithPrimaryKey(oneOff->primaryKey());
+        retitled->setTaskName(QStringLiteral("Lunch"));
+        ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(retitled));
+        settle();
+
+        QByteArray after = whole;
+        if (running) after.replace("20140326T", "20140327T");
+        writeFile(after);
+        if (running)
+            ASSERT_TRUE(storeReads(true));
+        else
+            reopenStore();
+        ICalJob notice;
+        notice.kind = ICalJob::Kind::UpdateEventsFromICal;
+        notice.uids = {uid};
+        sync->importWork(notice);
+        settle();
+        const auto back = readBack(uid);
+        ASSERT_TRUE(back && back->master);
+        EXPECT_EQ(back->master->title, QStringLiteral("Lunch"));
+        const Date start = running ? local(2014, 3, 27, 14) : local(2014, 3, 26, 14);
+        EXPECT_EQ(back->master->start, start);
+        const TaskPtr row = Task::initWithPrimaryKey(oneOff->primaryKey());
+        EXPECT_EQ(row->taskName(), QStringLiteral("Lunch"));
+        EXPECT_EQ(instantOf(row->startTime(), *row), start);
+    }
+}
+
 // A calendar another program made read-only takes none of the person's
 // changes; each stays owed, kept across a start, and is written once the
 // calendar takes writes again, on top of what another program changed in

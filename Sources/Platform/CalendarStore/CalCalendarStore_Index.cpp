@@ -824,6 +824,9 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
     if (!next) {
         if (known) files.erase(at);
     } else if (known) {
+        // Caught cut short: the version before the cut stays the base of a
+        // write from here (as a rescan keeps it).
+        if (!tasks && next->unfinished && at->uid == next->uid) keepVersionNotTakenInLocked(*at);
         *at = std::move(*next);
         now = &*at;
     } else {

@@ -223,11 +223,20 @@ void CalCalendarStore::rescanChanges()
             changes = store->compare(*store->m_index, *fresh);
             for (const QString& uid : std::as_const(changes.events[1]))
                 if (const auto location = store->locateEventLocked(uid)) store->keepVersionNotTakenInLocked(*location->file);
-            store->m_index = std::move(fresh);
-            for (const CalendarEntry& calendar : store->m_index->calendars)
+            // An event file caught cut short keeps the version read before
+            // the cut as the base of a write from here: an edit made
+            // meanwhile waits for the file, then merges over the other
+            // program's change instead of putting the row's old fields back.
+            for (const CalendarEntry& calendar : fresh->calendars)
                 for (const auto* files : {&calendar.events, &calendar.tasks})
-                    for (const FileEntry& file : *files)
-                        if (file.unfinished) unfinished.insert(file.path);
+                    for (const FileEntry& file : *files) {
+                        if (!file.unfinished) continue;
+                        unfinished.insert(file.path);
+                        if (files != &calendar.events || file.uid.isEmpty()) continue;
+                        if (const auto location = store->locateEventLocked(file.uid); location && location->file->path == file.path)
+                            store->keepVersionNotTakenInLocked(*location->file);
+                    }
+            store->m_index = std::move(fresh);
         }
         // The heaps of the readers and the index replaced go back to the system.
         malloc_trim(0);
