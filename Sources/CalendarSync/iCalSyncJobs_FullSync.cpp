@@ -1202,7 +1202,19 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             const TaskPtr& item = local[i];
             if (localSettled[size_t(i)] || !item || item->isSheduledTask() || item->iCalUID().isEmpty()) continue;
             if (systemIndex.contains(item->iCalUID())) continue;
-            if (!zoneReread && !modified.uids.contains(item->iCalUID())) continue;
+            if (!zoneReread) {
+                // Changed since the last sync: read from its own calendar's
+                // file (one uid may name another calendar's item too), where
+                // that file's start lies now.
+                if (!modified.uids.contains(item->iCalUID())) continue;
+                const qint64 key = item->primaryKey();
+                if (m_writesNotPushed.contains(key) || m_splitsNotDone.contains(key)) continue;
+                if (takeInBeyondTheWindow(*manager, item)) {
+                    localSettled[size_t(i)] = true;
+                    ++readAgain;
+                }
+                continue;
+            }
             // Its first occurrence, within two days of where the former
             // way's clock put it.
             const Date near = item->startTime();
@@ -1217,17 +1229,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
                 error = CalError();
                 continue;
             }
-            if (found.isEmpty() || !found.first()) {
-                // Moved further than that by the other program: read where
-                // its file's start lies now.
-                const qint64 key = item->primaryKey();
-                if (!zoneReread && !m_writesNotPushed.contains(key) && !m_splitsNotDone.contains(key)
-                    && takeInBeyondTheWindow(*manager, item)) {
-                    localSettled[size_t(i)] = true;
-                    ++readAgain;
-                }
-                continue;
-            }
+            if (found.isEmpty() || !found.first()) continue;
             localSettled[size_t(i)] = true;
             takeStoreSide(item, found.first());
             ++readAgain;
@@ -1277,11 +1279,6 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     const Date fetchedFrom = getSyncWindowDate(true);
     const Date fetchedTo = getSyncWindowDate(false);
     QStringList gone;
-    const auto fileIsThere = [&](const TaskPtr& item) {
-        const CalendarPtr category = manager->calendarWithPrimaryKey(item->calendarId());
-        return category && !category->iCalUID().isEmpty()
-            && !m_iCalStore->uidInCalendar(category->iCalUID(), item->iCalUID(), false).isEmpty();
-    };
     // The first sync of a run looks beyond the window too, for the files
     // other programs deleted while the organizer was not running: a notice
     // tells of those deleted while it runs. Kept, such a row took an edit
@@ -1289,12 +1286,13 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     const bool lookBeyond = !std::exchange(m_lookedBeyondTheWindow, true);
     // Each calendar's uids at once: a lookup of each row's file in the
     // index, on the start's thread, stalled it by a fifth of a second at
-    // 50,000 items.
+    // 50,000 items. What the set misses is looked up alone.
     const QHash<QString, QSet<QString>> heldUids = lookBeyond ? m_iCalStore->eventUidsByCalendar() : QHash<QString, QSet<QString>>();
-    const auto fileIsHeld = [&](const TaskPtr& item) {
+    const auto fileIsThere = [&](const TaskPtr& item) {
         const CalendarPtr category = manager->calendarWithPrimaryKey(item->calendarId());
-        return category && !category->iCalUID().isEmpty()
-            && heldUids.value(category->iCalUID()).contains(item->iCalUID());
+        if (!category || category->iCalUID().isEmpty()) return false;
+        return heldUids.value(category->iCalUID()).contains(item->iCalUID())
+            || !m_iCalStore->uidInCalendar(category->iCalUID(), item->iCalUID(), false).isEmpty();
     };
     for (qsizetype i = 0; i < local.size(); ++i) {
         const TaskPtr& item = local[i];
@@ -1303,8 +1301,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
         const qint64 days = qint64(std::trunc(occurrence.timeIntervalSinceDate(now) / secondsPerDay));
         if (!(-windowStart < days && days < windowEnd)) {
             const qint64 key = item->primaryKey();
-            if (lookBeyond && !m_writesNotPushed.contains(key) && !m_splitsNotDone.contains(key) && !fileIsHeld(item)
-                && !fileIsThere(item)
+            if (lookBeyond && !m_writesNotPushed.contains(key) && !m_splitsNotDone.contains(key) && !fileIsThere(item)
                 && storeEventIsGone(item->iCalUID(), item))
                 gone << item->iCalUID();
             continue;
