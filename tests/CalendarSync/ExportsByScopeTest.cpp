@@ -317,40 +317,28 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
         const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
         ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
         const QString uid = oneOff->iCalUID();
-        const QString path = store->eventFilePath(uid);
-        QFile file(path);
+        QFile file(store->eventFilePath(uid));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray whole = file.readAll();
         file.close();
-        const auto writeFile = [&path](const QByteArray& bytes) {
-            QFile out(path);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(bytes);
-        };
-        const auto storeReads = [&](bool whole) {
-            return processEventsUntil([&] {
+        // The other program's write in place, seen by the store as it runs
+        // or at a start.
+        const auto rewrite = [&](const QByteArray& bytes, bool readable) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+            file.close();
+            if (!running) return reopenStore();
+            ASSERT_TRUE(processEventsUntil([&] {
                 CalError error;
                 const bool read = store->eventWithUID(uid, Date(), &error) != nullptr;
-                return whole ? read : !read && error.code == CalError::Code::CannotRead;
-            });
+                return read == readable && (read || error.code == CalError::Code::CannotRead);
+            }));
         };
-        writeFile(whole.left(whole.size() / 2));
-        if (running)
-            ASSERT_TRUE(storeReads(false)) << "the store did not see the file cut short";
-        else
-            reopenStore();
+        rewrite(whole.left(whole.size() / 2), false);
         const TaskPtr retitled = Task::initWithPrimaryKey(oneOff->primaryKey());
         retitled->setTaskName(QStringLiteral("Lunch"));
         ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(retitled));
         settle();
-
-        QByteArray after = whole;
-        if (running) after.replace("20140326T", "20140327T");
-        writeFile(after);
-        if (running)
-            ASSERT_TRUE(storeReads(true));
-        else
-            reopenStore();
+        rewrite(running ? QByteArray(whole).replace("20140326T", "20140327T") : whole, true);
         ICalJob notice;
         notice.kind = ICalJob::Kind::UpdateEventsFromICal;
         notice.uids = {uid};
