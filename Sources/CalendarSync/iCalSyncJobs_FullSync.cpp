@@ -414,7 +414,8 @@ void iCalSyncJobs::pushStoreWritesDue()
     Transaction unit;
     for (const auto& [key, due] : written) iCalSync::clearStoreWriteDue(key, due);
     if (!unit.commit()) qWarning() << "Calendar store: the marks of written items could not be removed";
-    qInfo().noquote() << "Calendar store:" << written.size() << "changes a stop kept from the store are written,"
+    qInfo().noquote() << "Calendar store:" << written.size()
+                      << "changes a stop kept from the store are written or no longer owed (their items gone or unlinked),"
                       << m_writesNotPushed.size() << "wait";
 }
 
