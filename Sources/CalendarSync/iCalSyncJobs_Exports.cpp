@@ -17,6 +17,7 @@
 #include "iCalSyncJobsShared.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QStringBuilder>
 
 namespace {
@@ -794,14 +795,46 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     const Date at = itemDateToSeriesDate(split.occurrence, cutRoot);
     CalEventPtr found = getICalEvent(split.uid, at);
     if (!found) found = getIEventWithUID(split.uid, at, at);
+    // Another program moved the series since the split was asked (its file
+    // was cut short then): the split follows the occurrence it moved, within
+    // half a day, and keeps that program's times where the person kept the
+    // occurrence's own.
+    constexpr double halfADay = 12 * 3600.0;
+    const auto distance = [&at](const CalEventPtr& event) { return std::abs(event->occurrence().timeIntervalSinceDate(at)); };
+    const bool ownSplit = series && series->primaryKey() == split.seriesKey;
+    if (!found && ownSplit) {
+        CalError error;
+        const CalEventList near = m_iCalStore->eventsWithPredicate(
+            CalCalendarStore::eventPredicateWithStartDate(at.dateByAddingTimeInterval(-halfADay),
+                                                          at.dateByAddingTimeInterval(halfADay), split.uid,
+                                                          m_iCalStore->calendars()),
+            &error);
+        for (const CalEventPtr& event : error.ok() ? near : CalEventList())
+            if (event && event->uid() == split.uid && distance(event) < halfADay && (!found || distance(event) < distance(found)))
+                found = event;
+    }
+    TaskPtr toWrite = series;
+    if (found && ownSplit && distance(found) > 0 && distance(found) < halfADay && series->startTime() == split.occurrence) {
+        const double shift = found->occurrence().timeIntervalSinceDate(at);
+        toWrite = series->copy();
+        toWrite->setStartTime(series->startTime().dateByAddingTimeInterval(shift));
+        toWrite->setEndTime(series->endTime().dateByAddingTimeInterval(shift));
+    }
     const bool owesCopy = series && series->primaryKey() == split.seriesKey && series->iCalUID().isEmpty();
     CalEventPtr rest = owesCopy ? m_iCalStore->eventWithUID(split.restUid, Date()) : nullptr;
+    // A split that waited goes on top of what other programs changed in the
+    // file meanwhile, as an owed write does.
+    const QByteArray base = iCalSync::storeWriteBase(split.seriesKey);
+    const bool onBase = !base.isEmpty() && m_iCalStore->keepTakenInVersion(split.uid, false, base);
+    const auto baseGone = qScopeGuard([&] {
+        if (onBase) m_iCalStore->forgetTakenInVersion(split.uid, false);
+    });
     bool written = true;
     if (!owesCopy || rest) {
         if (found) written = deleteEventOnICal(found, thisAndFuture);
     } else if (found) {
         found->setUidOfSplitRest(split.restUid);
-        written = mayCreateEvent(series) && writeICalEvent(series, found, thisAndFuture, false) && found->uid() != split.uid;
+        written = mayCreateEvent(series) && writeICalEvent(toWrite, found, thisAndFuture, false) && found->uid() != split.uid;
         if (written) rest = found;
     } else {
         logSkip("event", series->primaryKey(), "has no occurrence in the store to split its series at; it is written as new");
@@ -809,6 +842,7 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     }
     if (!written) {
         logSkip("event", split.seriesKey, "could not split its series in the store; the next full sync tries again");
+        if (base.isEmpty()) iCalSync::keepStoreSplitBase(split.seriesKey, m_iCalStore->takenInVersion(split.uid, false));
         return false;
     }
     if (!storeCopiesAreDurable("the series split off", 1)) return false;

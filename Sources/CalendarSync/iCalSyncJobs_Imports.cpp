@@ -652,9 +652,21 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalEvent(const QStringLi
     }
     // Owed writes are rare (a calendar away): one look spares each root its own.
     const bool writesOwed = !iCalSync::storeWritesDue().isEmpty();
+    const QList<iCalSync::StoreSplit> splitsOwed = iCalSync::storeSplitsDue();
     for (const TaskPtr& root : roots) {
         const QString uid = root->iCalUID();
         if (uid.isEmpty()) continue;
+        // A split of the series the store could not take yet (its file was
+        // cut short) is made first: taken in whole, the file's series showed
+        // its later occurrences beside the split-off rest's.
+        const bool splitWaits = std::any_of(splitsOwed.cbegin(), splitsOwed.cend(), [&](const iCalSync::StoreSplit& split) {
+            return split.uid == uid && !settleStoreSplit(split);
+        });
+        if (splitWaits) {
+            qWarning().noquote() << "Calendar store: event" << uid
+                                 << "holds a split the store could not take yet; its copy is not taken in";
+            continue;
+        }
         // A change the person made that the store has not taken yet (its
         // calendar's folder was away) goes first: a file that comes back as
         // it was before the change must not put the old fields back.

@@ -303,5 +303,19 @@ bool iCalSync::clearStoreSplit(qint64 seriesKey)
     RecordGuard guard;
     QueryStatement clear("DELETE FROM StoreSplits WHERE seriesKey = ?");
     clear.bind(1, seriesKey);
-    return clear.isValid() && clear.execute("Calendar store: a done split could not be unrecorded");
+    if (!clear.isValid() || !clear.execute("Calendar store: a done split could not be unrecorded")) return false;
+    QueryStatement base("DELETE FROM StoreWriteBases WHERE itemKey = ?1 "
+                        "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1)");
+    base.bind(1, seriesKey);
+    return base.isValid() && base.execute("Calendar store: what a done split was based on could not be removed");
+}
+
+bool iCalSync::keepStoreSplitBase(qint64 seriesKey, const QByteArray& base)
+{
+    if (base.isEmpty()) return false;
+    RecordGuard guard;
+    QueryStatement keep("INSERT OR IGNORE INTO StoreWriteBases (itemKey, base) "
+                        "SELECT seriesKey, ? FROM StoreSplits WHERE seriesKey = ?");
+    keep.bindBlob(1, base).bind(2, seriesKey);
+    return keep.isValid() && keep.execute("Calendar store: what a waiting split was based on could not be kept");
 }

@@ -229,6 +229,9 @@ public:
     // Every owed split, oldest first (nothing when they cannot be read).
     static QList<StoreSplit> storeSplitsDue();
     static bool clearStoreSplit(qint64 seriesKey);
+    // What the organizer last took in of the file a split waits for (its
+    // file cut short), kept under the new root's key until the split is done.
+    static bool keepStoreSplitBase(qint64 seriesKey, const QByteArray& base);
 
     // Set on the calendar-store worker: the records on the working lists are
     // the main thread's, so what this thread writes to the database reaches

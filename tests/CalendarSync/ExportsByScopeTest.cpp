@@ -355,6 +355,76 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
     }
 }
 
+// This and the later occurrences changed while another program has the
+// series' file cut short; that program then moves the whole series an hour
+// later and gives it a location, while the organizer runs or while it is
+// closed. The split waits for the file, then cuts the series as the file
+// now has it: the rest takes the person's title and the other program's
+// time and location, and no occurrence shows twice.
+TEST_F(ExportsByScopeTest, AFutureEditWhileTheSeriesFileIsCutShortKeepsTheOtherProgramsChange)
+{
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "while running" : "while closed");
+        const TaskPtr series = storedEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10), 1);
+        series->setRepeatStartDate(series->startTime());
+        ASSERT_TRUE(series->dehydrate());
+        ASSERT_TRUE(sync->createNewEventOnICal(series, 1));
+        const QString uid = series->iCalUID();
+        settle();  // the store watches its folders
+        QFile file(store->eventFilePath(uid));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+        const auto rewrite = [&](const QByteArray& bytes, std::optional<bool> readable) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+            file.close();
+            if (!readable) return;
+            ASSERT_TRUE(processEventsUntil([&] {
+                CalError error;
+                const bool read = store->eventWithUID(uid, Date(), &error) != nullptr;
+                return read == *readable && (read || error.code == CalError::Code::CannotRead);
+            }));
+        };
+        rewrite(whole.left(whole.size() / 2), false);
+        TaskList instances;
+        dataManager().fillRepeatEventInstances({series}, instances, local(2014, 3, 25), local(2014, 3, 25, 23));
+        ASSERT_EQ(instances.size(), 1);
+        instances.first()->setTaskName(QStringLiteral("Checkup, renamed"));
+        ASSERT_TRUE(dataManager().doEditAllFutureOperatorWithEvent(instances.first()));
+        settle();
+        const TaskPtr continued = dataManager().modifyingTask();
+        ASSERT_TRUE(continued);
+
+        QByteArray moved = whole;
+        moved.replace("T100000", "T110000").replace("T090000", "T100000").replace("SUMMARY:", "LOCATION:Pool\r\nSUMMARY:");
+        if (running) {
+            rewrite(moved, true);
+        } else {
+            // The store opened anew knows nothing of the file before the cut.
+            reopenStore();
+            rewrite(moved, std::nullopt);
+            reopenStore();
+        }
+        ICalJob notice;
+        notice.kind = ICalJob::Kind::UpdateEventsFromICal;
+        notice.uids = {uid};
+        sync->importWork(notice);
+        settle();
+
+        instances.clear();
+        dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(series->primaryKey()), Task::initWithPrimaryKey(continued->primaryKey())},
+                                               instances, local(2014, 3, 25), local(2014, 3, 25, 23));
+        EXPECT_EQ(instances.size(), 1) << "25 March shows once";
+        const TaskPtr rest = Task::initWithPrimaryKey(continued->primaryKey());
+        ASSERT_TRUE(rest && !rest->iCalUID().isEmpty());
+        const auto back = readBack(rest->iCalUID());
+        ASSERT_TRUE(back && back->master);
+        EXPECT_EQ(back->master->title, QStringLiteral("Checkup, renamed"));
+        EXPECT_EQ(back->master->location, QStringLiteral("Pool"));
+        EXPECT_EQ(back->master->start, local(2014, 3, 25, 10));
+    }
+}
+
 // A calendar another program made read-only takes none of the person's
 // changes; each stays owed, kept across a start, and is written once the
 // calendar takes writes again, on top of what another program changed in
