@@ -264,12 +264,16 @@ TEST_F(EditorPopoverOnScreen, DoneWhileAnotherProgramHoldsTheDatabaseKeepsTheEdi
     QString told;
     bool openDuringAlert = false;
     QTimer::singleShot(0, [&] {
-        waitUntil([] { return QApplication::activeModalWidget() != nullptr; }, 10000);
-        QWidget* alert = QApplication::activeModalWidget();
-        if (!alert) return;
-        waitUntil([&] { return alert->windowHandle() && alert->windowHandle()->isExposed(); });
+        // Held weakly: should the editor close, the alert goes with it, and
+        // the expectations below say so rather than this reading freed memory.
+        QPointer<QWidget> alert;
+        waitUntil([&] {
+            alert = QApplication::activeModalWidget();
+            return alert && alert->windowHandle() && alert->windowHandle()->isExposed();
+        }, 10000);
         QThread::msleep(100);
         QCoreApplication::processEvents();
+        if (!alert) return;
         for (const QLabel* label : alert->findChildren<QLabel*>()) told += label->text();
         openDuringAlert = popoverWindow->isVisible();
         saveScreen(QStringLiteral("editor-save-refused-database-busy"));

@@ -324,7 +324,11 @@ bool Popover::eventFilter(QObject* watched, QEvent* event)
     }
     if (m_behavior == PopoverBehavior::ApplicationDefined) return false;
     if (type == QEvent::ApplicationStateChange) {
-        if (qApp->applicationState() != Qt::ApplicationActive) closeWithReason(PopoverCloseReason::Deactivated);
+        // While an alert of ours is up, focus passing to it can read as the
+        // program going inactive; closing then would take the alert (a child
+        // of the popover's content) and what the person typed with it.
+        if (qApp->applicationState() != Qt::ApplicationActive && !QApplication::activeModalWidget())
+            closeWithReason(PopoverCloseReason::Deactivated);
         return false;
     }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) return false;
