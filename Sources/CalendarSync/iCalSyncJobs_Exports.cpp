@@ -754,6 +754,14 @@ bool iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchron
             if (whole) m_eventsBeingRemoved.insert(bareStoreUid(uid));
             return false;
         }
+        // Its file cannot be read now (another program caught rewriting
+        // it): the delete stays owed, as a refused one does. Taken for done,
+        // the file's return brought the occurrences back.
+        if (CalError error; !m_iCalStore->eventWithUID(uid, Date(), &error) && error.code == CalError::Code::CannotRead) {
+            skip("waits for its file, which cannot be read now");
+            if (whole) m_eventsBeingRemoved.insert(bareStoreUid(uid));
+            return false;
+        }
         skip("has no copy in the store to delete");
         if (whole) noteRemovalDone(iCalSync::StoreRemoval::Event, bareStoreUid(uid));
         return true;
@@ -857,6 +865,14 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     if (!iCalSync::clearStoreSplit(split.seriesKey) || !unit.commit()) return false;
     // Its extra dates as the file now has them.
     if (rest) takeExtraDatesFromStore(series);
+    // Made on another program's later version, the rest differs from the
+    // row: read back, or the views showed (and a later edit wrote) the
+    // row's older fields.
+    if (rest && (onBase || toWrite != series)) {
+        const TaskPtr root = data->taskWithPrimaryKey(split.seriesKey);
+        if (root && !root->iCalUID().isEmpty() && !takeInBeyondTheWindow(*data, root))
+            logSkip("event", split.seriesKey, "could not be read back from the file split off");
+    }
     return true;
 }
 

@@ -355,6 +355,59 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
     }
 }
 
+// A delete of one occurrence, or of it and the later ones, made while
+// another program has the series' file cut short waits for the file and is
+// written once it reads whole again: the file's return does not bring the
+// occurrences back.
+TEST_F(ExportsByScopeTest, ADeleteWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
+{
+    for (const bool future : {false, true}) {
+        SCOPED_TRACE(future ? "this and the later ones" : "only this one");
+        const TaskPtr series = storedEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10), 1);
+        series->setRepeatStartDate(series->startTime());
+        ASSERT_TRUE(series->dehydrate());
+        ASSERT_TRUE(sync->createNewEventOnICal(series, 1));
+        const QString uid = series->iCalUID();
+        settle();  // the store watches its folders
+        QFile file(store->eventFilePath(uid));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+        const auto rewrite = [&](const QByteArray& bytes, bool readable) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+            file.close();
+            ASSERT_TRUE(processEventsUntil([&] {
+                CalError error;
+                const bool read = store->eventWithUID(uid, Date(), &error) != nullptr;
+                return read == readable && (read || error.code == CalError::Code::CannotRead);
+            }));
+        };
+        rewrite(whole.left(whole.size() / 2), false);
+        TaskList instances;
+        dataManager().fillRepeatEventInstances({series}, instances, local(2014, 3, 25), local(2014, 3, 25, 23));
+        ASSERT_EQ(instances.size(), 1);
+        ASSERT_TRUE(future ? dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false)
+                           : dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false));
+        settle();
+        rewrite(whole, true);
+        ICalJob notice;
+        notice.kind = ICalJob::Kind::UpdateEventsFromICal;
+        notice.uids = {uid};
+        sync->importWork(notice);
+        settle();
+
+        const auto back = readBack(uid);
+        ASSERT_TRUE(back && back->master);
+        const QList<Date> starts = startsBetween(*back, 24, 26);
+        EXPECT_EQ(starts, future ? QList<Date>{local(2014, 3, 24, 9)}
+                                 : (QList<Date>{local(2014, 3, 24, 9), local(2014, 3, 26, 9)}));
+        instances.clear();
+        dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(series->primaryKey())}, instances,
+                                               local(2014, 3, 25), local(2014, 3, 25, 23));
+        EXPECT_TRUE(instances.isEmpty()) << "25 March is back";
+    }
+}
+
 // This and the later occurrences changed while another program has the
 // series' file cut short; that program then moves the whole series an hour
 // later and gives it a location, while the organizer runs or while it is
@@ -422,6 +475,8 @@ TEST_F(ExportsByScopeTest, AFutureEditWhileTheSeriesFileIsCutShortKeepsTheOtherP
         EXPECT_EQ(back->master->title, QStringLiteral("Checkup, renamed"));
         EXPECT_EQ(back->master->location, QStringLiteral("Pool"));
         EXPECT_EQ(back->master->start, local(2014, 3, 25, 10));
+        EXPECT_EQ(rest->taskLocation(), QStringLiteral("Pool")) << "the row as the file";
+        EXPECT_EQ(instantOf(rest->startTime(), *rest), local(2014, 3, 25, 10));
     }
 }
 
