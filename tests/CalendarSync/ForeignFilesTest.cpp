@@ -727,7 +727,8 @@ TEST_F(ForeignFilesTest, EditsOfSeriesShownOneByOneKeepTheFileAndShowAtOnce)
         Date occurrence;  // the one deleted or moved alone
         int occurrences;  // shown afterwards from 25 November to 10 February
     } cases[] = {
-        {"other-week@x", "DTSTART:20261201T100000Z\nDURATION:PT30M\nRRULE:FREQ=WEEKLY;INTERVAL=2;WKST=MO;BYDAY=SU,TU",
+        {"other-week@x",
+         "DTSTART:20261201T100000Z\nDURATION:PT30M\nRRULE:FREQ=WEEKLY;INTERVAL=2;WKST=MO;BYDAY=SU,TU\nLAST-MODIFIED:20261120T100000Z",
          DeleteOne, utc(2026, 12, 6, 10), 10},
         {"last-weekday@x", "DTSTART:20261130T180000Z\nDURATION:PT1H\nRRULE:FREQ=MONTHLY;BYSETPOS=-1;BYDAY=MO,TU,WE,TH,FR",
          DeleteOne, utc(2026, 12, 31, 18), 2},
@@ -777,8 +778,13 @@ TEST_F(ForeignFilesTest, EditsOfSeriesShownOneByOneKeepTheFileAndShowAtOnce)
         for (qsizetype k = 0; k < items.size(); ++k) EXPECT_EQ(instantOf(items[k]->startTime(), *items[k]), held[k]->startDate()) << k;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = contentLines(file.readAll());
         if (c.action == MoveOne) {
-            EXPECT_EQ(contentLines(file.readAll()).count(QStringLiteral("CATEGORIES:Work")), 2);
+            EXPECT_EQ(lines.count(QStringLiteral("CATEGORIES:Work")), 2);
+        }
+        // A delete is dated: readers that settle by the stamps keep it.
+        if (c.action == DeleteOne) {
+            EXPECT_TRUE(lines.filter(QStringLiteral("20261120T100000Z")).isEmpty()) << lines.join(u'|').toStdString();
         }
     };
     for (qsizetype i = 0; i < paths.size(); ++i) editAndCheck(cases[i], paths[i]);

@@ -753,11 +753,14 @@ void ICalendarFile::removeException(const Date& occurrence)
     removeOverride(occurrence);
     icalcomponent* master = masterOf(m_root, m_uid);
     if (!master) return;
+    bool removed = false;
     for (const auto& [property, date] : datesOf(master, ICAL_EXDATE_PROPERTY)) {
         if (key(date) != key(occurrence)) continue;
         icalcomponent_remove_property(master, property);
         icalproperty_free(property);
+        removed = true;
     }
+    if (removed) touch(master);
 }
 
 void ICalendarFile::addExceptionDate(const Date& occurrence)
@@ -768,6 +771,9 @@ void ICalendarFile::addExceptionDate(const Date& occurrence)
     for (const auto& [property, date] : datesOf(master, ICAL_EXDATE_PROPERTY))
         if (key(date) == key(occurrence)) return;
     icalcomponent_add_property(master, timeProperty(ICAL_EXDATE_PROPERTY, occurrence, formOf(master)));
+    // Dated as the change it is: readers that settle by the stamps would
+    // otherwise take an older copy, with the occurrence, back.
+    touch(master);
 }
 
 void ICalendarFile::endSeriesBefore(const Date& occurrence)
@@ -784,6 +790,7 @@ void ICalendarFile::endSeriesBefore(const Date& occurrence)
     } else if (!icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY)) {
         return;
     }
+    touch(master);
     // Exceptions and extra dates from the date on belong to the part that no longer exists.
     for (const icalproperty_kind kind : {ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY})
         for (const auto& [property, date] : datesOf(master, kind)) {
