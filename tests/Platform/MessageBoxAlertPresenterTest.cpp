@@ -322,20 +322,30 @@ public:
 TEST(MessageBoxAlertPresenterTest, AnAttachedAlertHangsCentredUnderTheTopOfTheMainWindow)
 {
     MainWindow main;
-    QRectF alert;
-    QWidget* parent = nullptr;
-    Qt::WindowModality modality = Qt::NonModal;
-    runWhileActing(threeButtons(), [&](QMessageBox& box) {
-        alert = box.frameGeometry();
-        parent = box.parentWidget();
-        modality = box.windowModality();
-    });
-    const QRectF window = main.window->geometry();
-    EXPECT_NEAR(alert.center().x(), window.center().x(), 1.0);
-    EXPECT_EQ(alert.top(), window.top()) << "its top just under the title bar";
-    EXPECT_LT(alert.height(), window.height()) << "it keeps its own height";
-    EXPECT_EQ(parent, main.window.get());
-    EXPECT_EQ(modality, Qt::WindowModal);
+    QWidget preferences;
+    preferences.setGeometry(300, 200, 600, 400);
+    preferences.show();
+    // Hung from another window it holds the whole program: the main
+    // window's views wait for it before they rebuild.
+    for (QWidget* from : {main.window.get(), &preferences}) {
+        SCOPED_TRACE(from == &preferences ? "another window" : "the main window");
+        AlertRequest request = threeButtons();
+        if (from == &preferences) request.attachedTo = &preferences;
+        QRectF alert;
+        QWidget* parent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        runWhileActing(request, [&](QMessageBox& box) {
+            alert = box.frameGeometry();
+            parent = box.parentWidget();
+            modality = box.windowModality();
+        });
+        const QRectF window = from->geometry();
+        EXPECT_NEAR(alert.center().x(), window.center().x(), 1.0);
+        EXPECT_EQ(alert.top(), window.top()) << "its top just under the title bar";
+        EXPECT_LT(alert.height(), window.height()) << "it keeps its own height";
+        EXPECT_EQ(parent, from);
+        EXPECT_EQ(modality, from == &preferences ? Qt::ApplicationModal : Qt::WindowModal);
+    }
 }
 
 TEST(MessageBoxAlertPresenterTest, WithoutAVisibleMainWindowOrWhenDetachedTheAlertIsAPlainCentredOne)

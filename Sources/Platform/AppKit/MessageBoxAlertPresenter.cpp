@@ -82,6 +82,9 @@ public:
     using QMessageBox::QMessageBox;
 
     bool wasStopped() const { return m_stopped; }
+    // The window it hangs from; modal to that window alone only when it is
+    // the main window, see runOnMainThread.
+    void hangFrom(QWidget* window) { m_anchor = window; }
     void stop()
     {
         m_stopped = true;
@@ -94,7 +97,7 @@ protected:
         QMessageBox::showEvent(event);
         // Modal to the whole program, it would take the tray's menu with the
         // rest: the person can always quit.
-        if (!anchor()) TrayStatusItem::keepClickableOver(windowHandle());
+        if (windowModality() != Qt::WindowModal) TrayStatusItem::keepClickableOver(windowHandle());
         if (!anchor()) return;
         placeUnderAnchor();
         // The window manager tells the size of its title bar only once it
@@ -110,12 +113,13 @@ protected:
     void hideEvent(QHideEvent* event) override
     {
         // The tray goes to the alert under this one, if any is still open.
-        if (!anchor()) TrayStatusItem::keepClickableOver(innermostProgramModalWindowBesides(this));
+        if (windowModality() != Qt::WindowModal)
+            TrayStatusItem::keepClickableOver(innermostProgramModalWindowBesides(this));
         QMessageBox::hideEvent(event);
     }
 
 private:
-    QWidget* anchor() const { return windowModality() == Qt::WindowModal ? parentWidget() : nullptr; }
+    QWidget* anchor() const { return m_anchor; }
 
     // Title bar and all inside the usable area (never under a panel's
     // strip), as near as it fits to its place under the window's top.
@@ -148,6 +152,7 @@ private:
     }
 
     bool m_stopped = false;
+    QPointer<QWidget> m_anchor;
 };
 
 // The alerts open now, innermost last (an alert raised inside another's
@@ -194,7 +199,13 @@ AlertResponse runOnMainThread(const AlertRequest& request)
 {
     QWidget* anchor = anchorFor(request);
     QPointer<AlertBox> box = new AlertBox(anchor);
-    if (anchor) box->setWindowModality(Qt::WindowModal);
+    box->hangFrom(anchor);
+    // Hung from the main window it leaves the program's other windows usable.
+    // Hung from another (the preferences, an editor), it holds the whole
+    // program: the main window's views wait for the alert before they
+    // rebuild, so used meanwhile they showed empty grids, and the question
+    // could stay unanswered behind it.
+    if (anchor && anchor == Application::mainWindow()) box->setWindowModality(Qt::WindowModal);
     box->setIcon(iconOf(request.style));
     if (!request.iconImage.isNull())
         box->setIconPixmap(QPixmap::fromImage(request.iconImage.scaled(64, 64, Qt::KeepAspectRatio,
