@@ -64,6 +64,55 @@ protected:
         return QDir(calendarFolder() + QLatin1Char('/') + kind).entryList(QDir::Files);
     }
 
+    // A file another program rewrites in place, and its text before.
+    struct Rewritten {
+        TaskPtr item;
+        QString uid, path;
+        QByteArray whole;
+    };
+    // A daily series like the one above, new for each row, once the store
+    // watches its folders.
+    Rewritten watchedSeries()
+    {
+        const TaskPtr series = storedEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10), 1);
+        series->setRepeatStartDate(series->startTime());
+        EXPECT_TRUE(series->dehydrate());
+        EXPECT_TRUE(sync->createNewEventOnICal(series, 1));
+        settle();
+        return rewritable(series);
+    }
+    Rewritten rewritable(const TaskPtr& item) const
+    {
+        Rewritten file{item, item->iCalUID(), store->eventFilePath(item->iCalUID()), {}};
+        QFile read(file.path);
+        EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+        file.whole = read.readAll();
+        return file;
+    }
+    // Writes the bytes over the file in place; given `readable`, waits until
+    // the store reads it so (a file cut short as unreadable).
+    void rewrite(const Rewritten& file, const QByteArray& bytes, std::optional<bool> readable)
+    {
+        QFile out(file.path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size());
+        out.close();
+        if (!readable) return;
+        ASSERT_TRUE(processEventsUntil([&] {
+            CalError error;
+            const bool read = store->eventWithUID(file.uid, Date(), &error) != nullptr;
+            return read == *readable && (read || error.code == CalError::Code::CannotRead);
+        }));
+    }
+    // The store's notice of the file, imported.
+    void importNoticeOf(const QString& uid)
+    {
+        ICalJob notice;
+        notice.kind = ICalJob::Kind::UpdateEventsFromICal;
+        notice.uids = {uid};
+        sync->importWork(notice);
+        settle();
+    }
+
     TaskPtr root;
     QString seriesUid;
 };
@@ -316,35 +365,21 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
         SCOPED_TRACE(running ? "the store ran on" : "the store opened anew");
         const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
         ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
-        const QString uid = oneOff->iCalUID();
-        QFile file(store->eventFilePath(uid));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray whole = file.readAll();
-        file.close();
+        const Rewritten file = rewritable(oneOff);
         // The other program's write in place, seen by the store as it runs
         // or at a start.
-        const auto rewrite = [&](const QByteArray& bytes, bool readable) {
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
-            file.close();
-            if (!running) return reopenStore();
-            ASSERT_TRUE(processEventsUntil([&] {
-                CalError error;
-                const bool read = store->eventWithUID(uid, Date(), &error) != nullptr;
-                return read == readable && (read || error.code == CalError::Code::CannotRead);
-            }));
+        const auto rewriteSeen = [&](const QByteArray& bytes, bool readable) {
+            rewrite(file, bytes, running ? std::optional(readable) : std::nullopt);
+            if (!running) reopenStore();
         };
-        rewrite(whole.left(whole.size() / 2), false);
+        rewriteSeen(file.whole.left(file.whole.size() / 2), false);
         const TaskPtr retitled = Task::initWithPrimaryKey(oneOff->primaryKey());
         retitled->setTaskName(QStringLiteral("Lunch"));
         ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(retitled));
         settle();
-        rewrite(running ? QByteArray(whole).replace("20140326T", "20140327T") : whole, true);
-        ICalJob notice;
-        notice.kind = ICalJob::Kind::UpdateEventsFromICal;
-        notice.uids = {uid};
-        sync->importWork(notice);
-        settle();
-        const auto back = readBack(uid);
+        rewriteSeen(running ? QByteArray(file.whole).replace("20140326T", "20140327T") : file.whole, true);
+        importNoticeOf(file.uid);
+        const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
         EXPECT_EQ(back->master->title, QStringLiteral("Lunch"));
         const Date start = running ? local(2014, 3, 27, 14) : local(2014, 3, 26, 14);
@@ -363,46 +398,24 @@ TEST_F(ExportsByScopeTest, ADeleteWhileTheSeriesFileIsCutShortIsWrittenOnceItRea
 {
     for (const bool future : {false, true}) {
         SCOPED_TRACE(future ? "this and the later ones" : "only this one");
-        const TaskPtr series = storedEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10), 1);
-        series->setRepeatStartDate(series->startTime());
-        ASSERT_TRUE(series->dehydrate());
-        ASSERT_TRUE(sync->createNewEventOnICal(series, 1));
-        const QString uid = series->iCalUID();
-        settle();  // the store watches its folders
-        QFile file(store->eventFilePath(uid));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray whole = file.readAll();
-        file.close();
-        const auto rewrite = [&](const QByteArray& bytes, bool readable) {
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
-            file.close();
-            ASSERT_TRUE(processEventsUntil([&] {
-                CalError error;
-                const bool read = store->eventWithUID(uid, Date(), &error) != nullptr;
-                return read == readable && (read || error.code == CalError::Code::CannotRead);
-            }));
-        };
-        rewrite(whole.left(whole.size() / 2), false);
+        const Rewritten file = watchedSeries();
+        rewrite(file, file.whole.left(file.whole.size() / 2), false);
         TaskList instances;
-        dataManager().fillRepeatEventInstances({series}, instances, local(2014, 3, 25), local(2014, 3, 25, 23));
+        dataManager().fillRepeatEventInstances({file.item}, instances, local(2014, 3, 25), local(2014, 3, 25, 23));
         ASSERT_EQ(instances.size(), 1);
         ASSERT_TRUE(future ? dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false)
                            : dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false));
         settle();
-        rewrite(whole, true);
-        ICalJob notice;
-        notice.kind = ICalJob::Kind::UpdateEventsFromICal;
-        notice.uids = {uid};
-        sync->importWork(notice);
-        settle();
+        rewrite(file, file.whole, true);
+        importNoticeOf(file.uid);
 
-        const auto back = readBack(uid);
+        const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
         const QList<Date> starts = startsBetween(*back, 24, 26);
         EXPECT_EQ(starts, future ? QList<Date>{local(2014, 3, 24, 9)}
                                  : (QList<Date>{local(2014, 3, 24, 9), local(2014, 3, 26, 9)}));
         instances.clear();
-        dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(series->primaryKey())}, instances,
+        dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(file.item->primaryKey())}, instances,
                                                local(2014, 3, 25), local(2014, 3, 25, 23));
         EXPECT_TRUE(instances.isEmpty()) << "25 March is back";
     }
@@ -418,27 +431,10 @@ TEST_F(ExportsByScopeTest, AFutureEditWhileTheSeriesFileIsCutShortKeepsTheOtherP
 {
     for (const bool running : {true, false}) {
         SCOPED_TRACE(running ? "while running" : "while closed");
-        const TaskPtr series = storedEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10), 1);
-        series->setRepeatStartDate(series->startTime());
-        ASSERT_TRUE(series->dehydrate());
-        ASSERT_TRUE(sync->createNewEventOnICal(series, 1));
-        const QString uid = series->iCalUID();
-        settle();  // the store watches its folders
-        QFile file(store->eventFilePath(uid));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray whole = file.readAll();
-        file.close();
-        const auto rewrite = [&](const QByteArray& bytes, std::optional<bool> readable) {
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
-            file.close();
-            if (!readable) return;
-            ASSERT_TRUE(processEventsUntil([&] {
-                CalError error;
-                const bool read = store->eventWithUID(uid, Date(), &error) != nullptr;
-                return read == *readable && (read || error.code == CalError::Code::CannotRead);
-            }));
-        };
-        rewrite(whole.left(whole.size() / 2), false);
+        const Rewritten file = watchedSeries();
+        const TaskPtr& series = file.item;
+        const QString& uid = file.uid;
+        rewrite(file, file.whole.left(file.whole.size() / 2), false);
         TaskList instances;
         dataManager().fillRepeatEventInstances({series}, instances, local(2014, 3, 25), local(2014, 3, 25, 23));
         ASSERT_EQ(instances.size(), 1);
@@ -448,21 +444,17 @@ TEST_F(ExportsByScopeTest, AFutureEditWhileTheSeriesFileIsCutShortKeepsTheOtherP
         const TaskPtr continued = dataManager().modifyingTask();
         ASSERT_TRUE(continued);
 
-        QByteArray moved = whole;
+        QByteArray moved = file.whole;
         moved.replace("T100000", "T110000").replace("T090000", "T100000").replace("SUMMARY:", "LOCATION:Pool\r\nSUMMARY:");
         if (running) {
-            rewrite(moved, true);
+            rewrite(file, moved, true);
         } else {
             // The store opened anew knows nothing of the file before the cut.
             reopenStore();
-            rewrite(moved, std::nullopt);
+            rewrite(file, moved, std::nullopt);
             reopenStore();
         }
-        ICalJob notice;
-        notice.kind = ICalJob::Kind::UpdateEventsFromICal;
-        notice.uids = {uid};
-        sync->importWork(notice);
-        settle();
+        importNoticeOf(uid);
 
         instances.clear();
         dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(series->primaryKey()), Task::initWithPrimaryKey(continued->primaryKey())},
