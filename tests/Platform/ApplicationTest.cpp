@@ -2,6 +2,8 @@
 
 #include "NotificationCenter.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -133,6 +135,28 @@ TEST(ApplicationTest, BecomingActiveAndResigningArePostedOncePerChange)
     Q_EMIT app->applicationStateChanged(Qt::ApplicationHidden);  // still not active: no second post
     Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(posts, QStringList({"active", "resign", "active"}));
+
+    // While an alert is up, a moment without focus (passing to the alert)
+    // is no resign; one that lasts is, once.
+    QDialog alert;
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &alert);
+    const auto waitOutTheGrace = [] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < Application::resignWhileAlertUpMs + 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    posts.clear();
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
+    waitOutTheGrace();
+    EXPECT_EQ(posts, QStringList());
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(posts, QStringList());
+    waitOutTheGrace();
+    EXPECT_EQ(posts, QStringList({"resign"}));
+    alert.hide();
     Q_EMIT app->applicationStateChanged(before);
 }
 

@@ -3,6 +3,7 @@
 #include "NotificationCenter.h"
 #include "SystemTimeZoneWatcher.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -94,8 +95,27 @@ bool Application::notify(QObject* receiver, QEvent* event)
 
 void Application::applicationStateDidChange(Qt::ApplicationState state)
 {
+    m_latestState = state;
     const bool active = state == Qt::ApplicationActive;
     if (active == m_wasActive) return;
+    // Focus passing to an alert as it opens can leave no window of the
+    // program focused for a moment (longer on a loaded machine), which reads
+    // as going inactive. Told then, the program would end that alert and
+    // close the editor it rose from, with what was typed in it.
+    if (!active && QApplication::activeModalWidget()) {
+        if (m_resignPending) return;
+        m_resignPending = true;
+        QTimer::singleShot(resignWhileAlertUpMs, this, [this] {
+            m_resignPending = false;
+            if (m_latestState != Qt::ApplicationActive && m_wasActive) postActivation(false);
+        });
+        return;
+    }
+    postActivation(active);
+}
+
+void Application::postActivation(bool active)
+{
     m_wasActive = active;
     NotificationCenter::defaultCenter().postNotificationName(
         active ? kApplicationWillBecomeActiveNotification : kApplicationWillResignActiveNotification, this);

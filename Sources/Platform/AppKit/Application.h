@@ -64,10 +64,17 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // While an alert is up, going inactive is told only once it has lasted
+    // this long (see applicationStateDidChange).
+    static constexpr int resignWhileAlertUpMs = 1000;
+
 private:
     void applicationStateDidChange(Qt::ApplicationState state);
+    void postActivation(bool active);
 
     InputHook m_inputHook;
     bool m_wasActive = false;
+    Qt::ApplicationState m_latestState = Qt::ApplicationInactive;
+    bool m_resignPending = false;
     SystemTimeZoneWatcher* m_timeZoneWatcher = nullptr;
 };
