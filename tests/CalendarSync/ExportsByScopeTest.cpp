@@ -390,30 +390,44 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
     }
 }
 
-// A delete of one occurrence, or of it and the later ones, made while
-// another program has the series' file cut short waits for the file and is
-// written once it reads whole again: the file's return does not bring the
-// occurrences back.
-TEST_F(ExportsByScopeTest, ADeleteWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
+// A delete of one occurrence, or of it and the later ones, or a new title of
+// one, made while another program has the series' file cut short waits for
+// the file and is written once it reads whole again, over that program's
+// move of the series an hour later: the file's return does not bring the
+// occurrences back, and the person's change does not move them back.
+TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    for (const bool future : {false, true}) {
-        SCOPED_TRACE(future ? "this and the later ones" : "only this one");
+    enum Change { DeleteOne, DeleteLater, RetitleOne };
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne}) {
+        SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones" : "its title");
         const Rewritten file = watchedSeries();
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
         TaskList instances;
         dataManager().fillRepeatEventInstances({file.item}, instances, local(2014, 3, 25), local(2014, 3, 25, 23));
         ASSERT_EQ(instances.size(), 1);
-        ASSERT_TRUE(future ? dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false)
-                           : dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false));
+        if (change == RetitleOne) {
+            instances.first()->setTaskName(QStringLiteral("Checkup"));
+            ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(instances.first()));
+        } else {
+            ASSERT_TRUE(change == DeleteLater ? dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false)
+                                              : dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false));
+        }
         settle();
-        rewrite(file, file.whole, true);
+        rewrite(file, QByteArray(file.whole).replace("T100000", "T110000").replace("T090000", "T100000"), true);
         importNoticeOf(file.uid);
 
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
         const QList<Date> starts = startsBetween(*back, 24, 26);
-        EXPECT_EQ(starts, future ? QList<Date>{local(2014, 3, 24, 9)}
-                                 : (QList<Date>{local(2014, 3, 24, 9), local(2014, 3, 26, 9)}));
+        QList<Date> shown{local(2014, 3, 24, 10), local(2014, 3, 25, 10), local(2014, 3, 26, 10)};
+        if (change == DeleteLater) shown = {local(2014, 3, 24, 10)};
+        if (change == DeleteOne) shown.removeAt(1);
+        EXPECT_EQ(starts, shown);
+        if (change == RetitleOne) {
+            ASSERT_EQ(back->overrides.size(), 1);
+            EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
+            continue;
+        }
         instances.clear();
         dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(file.item->primaryKey())}, instances,
                                                local(2014, 3, 25), local(2014, 3, 25, 23));

@@ -537,6 +537,39 @@ ICalEventFields mergedOntoOutside(ICalEventFields ours, const LastRead& lastRead
     return ours;
 }
 
+// A write through one occurrence of a series (its own change, the series
+// moved by it, or a split at it) sets that occurrence's times. Where they are
+// the times it had when the store last read the file, the person did not
+// move it: it keeps those another program gave it since (the occurrence is
+// `occurrence` in that program's version). The rule comes as for a write of
+// the series, and an end the person set moves with the series. A changed
+// occurrence is followed only from a change to a change, and a series only
+// from its first occurrence to its first (a move of one changed
+// occurrence, or of a rule's pattern, says nothing of the others).
+template <class LastRead>
+void keepOutsideTimesOfOccurrence(ICalEventFields& ours, const LastRead& lastRead, const ICalEventData& now,
+                                  const Date& occurrence)
+{
+    if (bool(lastRead.recurrenceId) != bool(now.recurrenceId) || ours.allDay != lastRead.allDay) return;
+    const double seriesMoved = now.recurrenceId ? 0 : now.start.timeIntervalSinceDate(lastRead.start);
+    const Date lastStart = now.recurrenceId ? lastRead.start : occurrence.dateByAddingTimeInterval(-seriesMoved);
+    const Date nowStart = now.recurrenceId ? now.start : occurrence;
+    const double lastLength = lastRead.end ? lastRead.end.timeIntervalSinceDate(lastRead.start) : 0;
+    const double ourLength = ours.end ? ours.end.timeIntervalSinceDate(ours.start) : 0;
+    if (!sameStoreInstant(ours.start, lastStart) || std::abs(ourLength - lastLength) >= 1) return;
+    ours.start = nowStart;
+    ours.end = now.end ? nowStart.dateByAddingTimeInterval(now.end.timeIntervalSinceDate(now.start)) : Date();
+    ours.allDay = now.allDay;
+    ours.timeZone = now.timeZone;
+    if (now.recurrenceId) return;
+    if (sameRule(ours.rule, lastRead)) {
+        ours.rule = now.rule;
+    } else if (ours.rule && ours.rule->recurrenceEnd() && ours.rule->recurrenceEnd()->usesEndDate()) {
+        ours.rule = ours.rule->endingAt(CalRecurrenceEnd::recurrenceEndWithEndDate(
+            ours.rule->recurrenceEnd()->endDate().dateByAddingTimeInterval(seriesMoved)));
+    }
+}
+
 ICalTaskData mergedOntoOutside(ICalTaskData ours, const ICalTaskData& lastRead, const ICalTaskData& now)
 {
     if (ours.title == lastRead.title) ours.title = now.title;
@@ -738,6 +771,12 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         const bool withTimes = !document->masterRepeats() || !occurrence;
         fields = before ? mergedOntoOutside(fields, *before, *after, withTimes)
                         : mergedOntoOutside(fields, *digest, *after, withTimes);
+        if (!withTimes) {
+            if (before)
+                keepOutsideTimesOfOccurrence(fields, *before, *after, occurrence);
+            else
+                keepOutsideTimesOfOccurrence(fields, *digest, *after, occurrence);
+        }
     }
     if (span != CalSpanThisEvent)
         for (const Date& restored : event->m_restoredOccurrences) document->removeException(restored);
@@ -771,7 +810,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         return reportCalError(error, CalError::none());
     } else if ((document->masterRepeats() || document->masterHasExtraDates()) && occurrence) {
         // The whole series moves by what this occurrence moved.
-        const double shift = event->startDate().timeIntervalSinceDate(occurrence);
+        const double shift = fields.start.timeIntervalSinceDate(occurrence);
         ICalEventFields master = fields;
         master.start = masterStart.dateByAddingTimeInterval(shift);
         master.end = master.start.dateByAddingTimeInterval(fields.end ? fields.end.timeIntervalSinceDate(fields.start) : 0);

@@ -48,6 +48,13 @@ public:
     const std::optional<CalRecurrenceEnd>& recurrenceEnd() const { return m_end; }
     // For a rule of type Other, the file's frequency when it is one of the four.
     Type otherFrequency() const { return m_frequency; }
+    // The same rule ending otherwise.
+    CalRecurrenceRule endingAt(const std::optional<CalRecurrenceEnd>& end) const
+    {
+        CalRecurrenceRule rule = *this;
+        rule.m_end = end;
+        return rule;
+    }
 
     bool operator==(const CalRecurrenceRule&) const = default;
 
