@@ -397,9 +397,10 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 // occurrences back, and the person's change does not move them back.
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    enum Change { DeleteOne, DeleteLater, RetitleOne };
-    for (const Change change : {DeleteOne, DeleteLater, RetitleOne}) {
-        SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones" : "its title");
+    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule };
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule}) {
+        SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
+                     : change == RetitleOne ? "its title" : "the later ones, the rule changed outside");
         const Rewritten file = watchedSeries();
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
         TaskList instances;
@@ -409,19 +410,24 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(instances.first()));
         } else {
-            ASSERT_TRUE(change == DeleteLater ? dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false)
-                                              : dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false));
+            ASSERT_TRUE(change == DeleteOne ? dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false)
+                                            : dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false));
         }
         settle();
-        rewrite(file, QByteArray(file.whole).replace("T100000", "T110000").replace("T090000", "T100000"), true);
+        QByteArray moved = QByteArray(file.whole).replace("T100000", "T110000").replace("T090000", "T100000");
+        // Or every other day from a day later: the person's end stays on 25 March, by the day.
+        if (change == DeleteLaterOfANewRule)
+            moved = QByteArray(file.whole).replace("20140320T", "20140321T").replace("FREQ=DAILY", "FREQ=DAILY;INTERVAL=2");
+        rewrite(file, moved, true);
         importNoticeOf(file.uid);
 
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
-        const QList<Date> starts = startsBetween(*back, 24, 26);
+        const QList<Date> starts = startsBetween(*back, change == DeleteLaterOfANewRule ? 20 : 24, 26);
         QList<Date> shown{local(2014, 3, 24, 10), local(2014, 3, 25, 10), local(2014, 3, 26, 10)};
         if (change == DeleteLater) shown = {local(2014, 3, 24, 10)};
         if (change == DeleteOne) shown.removeAt(1);
+        if (change == DeleteLaterOfANewRule) shown = {local(2014, 3, 21, 9), local(2014, 3, 23, 9)};
         EXPECT_EQ(starts, shown);
         if (change == RetitleOne) {
             ASSERT_EQ(back->overrides.size(), 1);

@@ -3,6 +3,7 @@
 #include "CalCalendarStore.h"
 
 #include "CalCalendarStoreShared.h"
+#include "GregorianCalendar.h"
 #include "ICalendarFile.h"
 #include "MainQueue.h"
 #include "PropertyList.h"
@@ -537,37 +538,62 @@ ICalEventFields mergedOntoOutside(ICalEventFields ours, const LastRead& lastRead
     return ours;
 }
 
+// The end the person gave a series whose rule is otherwise as last read
+// (its later occurrences deleted); none where the rule changed otherwise.
+std::optional<Date> endAlone(const std::optional<CalRecurrenceRule>&, const CalCalendarStore::EventDigest&)
+{
+    return std::nullopt;
+}
+
+std::optional<Date> endAlone(const std::optional<CalRecurrenceRule>& ours, const ICalEventData& lastRead)
+{
+    if (!ours || !lastRead.rule || !ours->recurrenceEnd() || !ours->recurrenceEnd()->usesEndDate()) return std::nullopt;
+    if (ours->endingAt(lastRead.rule->recurrenceEnd()) != *lastRead.rule) return std::nullopt;
+    return ours->recurrenceEnd()->endDate();
+}
+
 // A write through one occurrence of a series (its own change, the series
 // moved by it, or a split at it) sets that occurrence's times. Where they are
 // the times it had when the store last read the file, the person did not
 // move it: it keeps those another program gave it since (the occurrence is
-// `occurrence` in that program's version). The rule comes as for a write of
-// the series, and an end the person set moves with the series. A changed
-// occurrence is followed only from a change to a change, and a series only
-// from its first occurrence to its first (a move of one changed
-// occurrence, or of a rule's pattern, says nothing of the others).
+// `occurrence` in that program's version), and the rule is that program's
+// where the person left it. Where the person only ended the series, the
+// answer is where the series is to end instead (the first day it no longer
+// has, on its own clock), as a delete of those occurrences edits the file:
+// on that program's rule, by the day. A changed occurrence is followed only
+// from a change to a change, and a series only from its first occurrence to
+// its first (a move of one changed occurrence says nothing of the others).
 template <class LastRead>
-void keepOutsideTimesOfOccurrence(ICalEventFields& ours, const LastRead& lastRead, const ICalEventData& now,
-                                  const Date& occurrence)
+std::optional<Date> keepOutsideTimesOfOccurrence(ICalEventFields& ours, const LastRead& lastRead,
+                                                 const ICalEventData& now, const Date& occurrence)
 {
-    if (bool(lastRead.recurrenceId) != bool(now.recurrenceId) || ours.allDay != lastRead.allDay) return;
+    if (bool(lastRead.recurrenceId) != bool(now.recurrenceId) || ours.allDay != lastRead.allDay) return std::nullopt;
     const double seriesMoved = now.recurrenceId ? 0 : now.start.timeIntervalSinceDate(lastRead.start);
     const Date lastStart = now.recurrenceId ? lastRead.start : occurrence.dateByAddingTimeInterval(-seriesMoved);
     const Date nowStart = now.recurrenceId ? now.start : occurrence;
     const double lastLength = lastRead.end ? lastRead.end.timeIntervalSinceDate(lastRead.start) : 0;
     const double ourLength = ours.end ? ours.end.timeIntervalSinceDate(ours.start) : 0;
-    if (!sameStoreInstant(ours.start, lastStart) || std::abs(ourLength - lastLength) >= 1) return;
+    if (!sameStoreInstant(ours.start, lastStart) || std::abs(ourLength - lastLength) >= 1) return std::nullopt;
     ours.start = nowStart;
     ours.end = now.end ? nowStart.dateByAddingTimeInterval(now.end.timeIntervalSinceDate(now.start)) : Date();
     ours.allDay = now.allDay;
     ours.timeZone = now.timeZone;
-    if (now.recurrenceId) return;
+    if (now.recurrenceId) return std::nullopt;
     if (sameRule(ours.rule, lastRead)) {
         ours.rule = now.rule;
-    } else if (ours.rule && ours.rule->recurrenceEnd() && ours.rule->recurrenceEnd()->usesEndDate()) {
-        ours.rule = ours.rule->endingAt(CalRecurrenceEnd::recurrenceEndWithEndDate(
-            ours.rule->recurrenceEnd()->endDate().dateByAddingTimeInterval(seriesMoved)));
+        return std::nullopt;
     }
+    const std::optional<Date> end = endAlone(ours.rule, lastRead);
+    if (!end) return std::nullopt;
+    ours.rule = now.rule;
+    // The organizer ends a series the day before the first occurrence it no
+    // longer has, a second after that day's occurrence.
+    if (ours.allDay) return end->dateByAddingTimeInterval(86399);
+    const QTimeZone zone = now.wallZone;
+    const DateFields day = zone.isValid() ? GregorianCalendar::fields(*end, zone) : GregorianCalendar::fields(*end);
+    const Date next = zone.isValid() ? GregorianCalendar::dateFromFields(day.year, day.month, day.day + 1, 0, 0, 0, zone)
+                                     : GregorianCalendar::dateFromFields(day.year, day.month, day.day + 1, 0, 0, 0);
+    return next ? std::optional(next) : std::nullopt;
 }
 
 ICalTaskData mergedOntoOutside(ICalTaskData ours, const ICalTaskData& lastRead, const ICalTaskData& now)
@@ -755,6 +781,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     // (the watcher's rescan came first, or an earlier write found it).
     const auto notTakenIn = m_eventsNotTakenIn.constFind(record);
     const bool olderVersion = notTakenIn != m_eventsNotTakenIn.cend();
+    std::optional<Date> endsBefore;  // the end the person gave the series, put on the other program's rule
     const std::shared_ptr<const ICalEventFileData> lastRead = olderVersion ? notTakenIn->events : location->file->events;
     const QList<EventDigest> lastDigests = olderVersion ? notTakenIn->digests : location->file->held.digests();
     if (takeInOutsideChangeLocked(source, false, *location->file, currentBytes) || olderVersion) {
@@ -771,12 +798,9 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         const bool withTimes = !document->masterRepeats() || !occurrence;
         fields = before ? mergedOntoOutside(fields, *before, *after, withTimes)
                         : mergedOntoOutside(fields, *digest, *after, withTimes);
-        if (!withTimes) {
-            if (before)
-                keepOutsideTimesOfOccurrence(fields, *before, *after, occurrence);
-            else
-                keepOutsideTimesOfOccurrence(fields, *digest, *after, occurrence);
-        }
+        if (!withTimes)
+            endsBefore = before ? keepOutsideTimesOfOccurrence(fields, *before, *after, occurrence)
+                                : keepOutsideTimesOfOccurrence(fields, *digest, *after, occurrence);
     }
     if (span != CalSpanThisEvent)
         for (const Date& restored : event->m_restoredOccurrences) document->removeException(restored);
@@ -817,6 +841,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         document->writeMaster(uid, master);
         document->shiftExceptions(shift);
         document->settleStartOnRule();
+        if (endsBefore) document->endSeriesBefore(*endsBefore);
     } else if (!document->hasMaster() && occurrence) {
         // A file of changed occurrences alone (an invitation to one
         // occurrence): the change is the event every reader shows, so it is
