@@ -72,6 +72,26 @@ QString storeUidOf(const TaskPtr& item)
     return item->iCalUID();
 }
 
+// Where a series' own first occurrence was deleted, its first unchanged
+// occurrence, in its own calendar: a root edited from the first occurrence
+// still shown starts there. Otherwise (and when none comes within a year)
+// the series itself.
+CalEventPtr firstShownOccurrence(const CalCalendarStore& store, const CalEventPtr& series)
+{
+    if (!series->recurrenceRule() && series->recurrenceDates().isEmpty()) return series;
+    CalError error;
+    const CalEventList occurrences = store.eventsWithPredicate(
+        CalCalendarStore::eventPredicateWithStartDate(series->startDate(), series->startDate().dateByAddingTimeInterval(366 * 86400.0),
+                                                      series->uid(), CalCalendarList{series->calendar()}),
+        &error);
+    if (!error.ok()) return series;
+    for (const CalEventPtr& occurrence : occurrences)
+        if (occurrence->occurrence() == series->startDate()) return series;
+    for (const CalEventPtr& occurrence : occurrences)
+        if (!occurrence->isDetached()) return occurrence;
+    return series;
+}
+
 // The store's answer for a delete or an update of all occurrences when no
 // occurrence matched: the series of that uid.
 CalEventPtr seriesOfUid(const CalCalendarStore& store, const QString& uid)
@@ -645,6 +665,14 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
         // its uid, as a delete does.
         if (!found && scope == allOccurrences) {
             found = seriesOfUid(*m_iCalStore, uid);
+            // An owed write of the row as stored (no start before the edit
+            // is known) that starts elsewhere than the series: the row was
+            // edited from the series' first occurrence still shown, and
+            // moves by what the person moved it from there. Taken by the
+            // series' start, a series whose first occurrence was deleted
+            // moved onto the row's start, its deleted date with it.
+            if (found && !start && seriesDateToItemTime(found->startDate(), *event) != event->startTime())
+                found = firstShownOccurrence(*m_iCalStore, found);
             // The occurrence the edit was made from is gone from the file
             // (another program deleted or changed it meanwhile): the series
             // moves by what the edit moved that occurrence (nothing, for a

@@ -391,22 +391,37 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 }
 
 // A delete of one occurrence, or of it and the later ones, or a new title of
-// one, made while another program has the series' file cut short waits for
-// the file and is written once it reads whole again, over that program's
-// move of the series an hour later: the file's return does not bring the
-// occurrences back, and the person's change does not move them back.
+// one or (from the first still shown, the first deleted) of all, made while
+// another program has the series' file cut short waits for the file and is
+// written once it reads whole again, over that program's move of the series
+// an hour later: the file's return does not bring the occurrences back, and
+// the person's change does not move them back.
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule };
-    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule}) {
+    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown };
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
-                     : change == RetitleOne ? "its title" : "the later ones, the rule changed outside");
-        const Rewritten file = watchedSeries();
+                     : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
+                     : "all from the first shown");
+        Rewritten file = watchedSeries();
+        const auto occurrenceOf = [&](const TaskPtr& series, int day) {
+            TaskList instances;
+            dataManager().fillRepeatEventInstances({series}, instances, local(2014, 3, day), local(2014, 3, day, 23));
+            EXPECT_EQ(instances.size(), 1);
+            return instances.value(0);
+        };
+        if (change == RetitleAllFromTheFirstShown) {
+            ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(occurrenceOf(file.item, 20), false));
+            settle();
+            file = rewritable(Task::initWithPrimaryKey(file.item->primaryKey()));
+        }
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
-        TaskList instances;
-        dataManager().fillRepeatEventInstances({file.item}, instances, local(2014, 3, 25), local(2014, 3, 25, 23));
-        ASSERT_EQ(instances.size(), 1);
-        if (change == RetitleOne) {
+        TaskList instances{occurrenceOf(file.item, change == RetitleAllFromTheFirstShown ? 21 : 25)};
+        ASSERT_TRUE(instances.first());
+        if (change == RetitleAllFromTheFirstShown) {
+            instances.first()->setTaskName(QStringLiteral("Checkup"));
+            ASSERT_TRUE(dataManager().doEditAllFutureOperatorWithEvent(instances.first()));
+        } else if (change == RetitleOne) {
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(instances.first()));
         } else {
@@ -423,6 +438,12 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
 
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
+        if (change == RetitleAllFromTheFirstShown) {
+            // Not the series moved onto the 21st, its deleted 20th with it.
+            EXPECT_EQ(startsBetween(*back, 19, 22), (QList<Date>{local(2014, 3, 21, 10), local(2014, 3, 22, 10)}));
+            EXPECT_EQ(back->master->title, QStringLiteral("Checkup"));
+            continue;
+        }
         const QList<Date> starts = startsBetween(*back, change == DeleteLaterOfANewRule ? 20 : 24, 26);
         QList<Date> shown{local(2014, 3, 24, 10), local(2014, 3, 25, 10), local(2014, 3, 26, 10)};
         if (change == DeleteLater) shown = {local(2014, 3, 24, 10)};
