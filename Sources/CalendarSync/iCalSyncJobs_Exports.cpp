@@ -671,8 +671,14 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
             // moves by what the person moved it from there. Taken by the
             // series' start, a series whose first occurrence was deleted
             // moved onto the row's start, its deleted date with it.
-            if (found && !start && seriesDateToItemTime(found->startDate(), *event) != event->startTime())
-                found = firstShownOccurrence(*m_iCalStore, found);
+            if (found && !start && seriesDateToItemTime(found->startDate(), *event) != event->startTime()) {
+                const CalEventPtr series = found;
+                found = firstShownOccurrence(*m_iCalStore, series);
+                // Its own first standing now may be another program's doing
+                // (a move that left the deleted date behind): the store
+                // looks in the version last taken in.
+                if (found == series) found->setStandsForFirstStillShown(true);
+            }
             // The occurrence the edit was made from is gone from the file
             // (another program deleted or changed it meanwhile): the series
             // moves by what the edit moved that occurrence (nothing, for a

@@ -398,11 +398,13 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 // the person's change does not move them back.
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown };
-    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown}) {
+    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft };
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
-                     : "all from the first shown");
+                     : change == RetitleAllFromTheFirstShown ? "all from the first shown"
+                     : "all from the first shown, its deleted date left behind outside");
+        const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         Rewritten file = watchedSeries();
         const auto occurrenceOf = [&](const TaskPtr& series, int day) {
             TaskList instances;
@@ -410,15 +412,15 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             EXPECT_EQ(instances.size(), 1);
             return instances.value(0);
         };
-        if (change == RetitleAllFromTheFirstShown) {
+        if (fromFirstShown) {
             ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(occurrenceOf(file.item, 20), false));
             settle();
             file = rewritable(Task::initWithPrimaryKey(file.item->primaryKey()));
         }
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
-        TaskList instances{occurrenceOf(file.item, change == RetitleAllFromTheFirstShown ? 21 : 25)};
+        TaskList instances{occurrenceOf(file.item, fromFirstShown ? 21 : 25)};
         ASSERT_TRUE(instances.first());
-        if (change == RetitleAllFromTheFirstShown) {
+        if (fromFirstShown) {
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditAllFutureOperatorWithEvent(instances.first()));
         } else if (change == RetitleOne) {
@@ -433,13 +435,17 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         // Or every other day from a day later: the person's end stays on 25 March, by the day.
         if (change == DeleteLaterOfANewRule)
             moved = QByteArray(file.whole).replace("20140320T", "20140321T").replace("FREQ=DAILY", "FREQ=DAILY;INTERVAL=2");
+        // Or the series an hour later, its deleted 20th left at 9:00 (which shows the 20th again).
+        if (change == RetitleAllDeletedDateLeft)
+            moved = QByteArray(file.whole).replace("T100000", "T110000").replace("DTSTART:20140320T090000", "DTSTART:20140320T100000");
         rewrite(file, moved, true);
         importNoticeOf(file.uid);
 
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
-        if (change == RetitleAllFromTheFirstShown) {
-            // Not the series moved onto the 21st, its deleted 20th with it.
+        if (fromFirstShown) {
+            // Not the series moved onto the 21st, its deleted 20th with it;
+            // nor the 20th back, where the other program left it.
             EXPECT_EQ(startsBetween(*back, 19, 22), (QList<Date>{local(2014, 3, 21, 10), local(2014, 3, 22, 10)}));
             EXPECT_EQ(back->master->title, QStringLiteral("Checkup"));
             continue;

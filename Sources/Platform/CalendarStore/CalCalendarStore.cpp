@@ -596,6 +596,24 @@ std::optional<Date> keepOutsideTimesOfOccurrence(ICalEventFields& ours, const La
     return next ? std::optional(next) : std::nullopt;
 }
 
+// The occurrence a series write taken by its start stands for when it is
+// for a row edited from the series' first occurrence still shown: where the
+// version last read had deleted the series' own first occurrence, the first
+// it still showed, moved as the series moved since. None where that
+// version's own first stood (changed or not).
+std::optional<Date> firstStillShownNow(const ICalEventFileData& lastRead, const ICalEventFileData& now, const Date& occurrence)
+{
+    if (!lastRead.master || !now.master || !sameStoreInstant(occurrence, now.master->start)) return std::nullopt;
+    const Date lastStart = lastRead.master->start;
+    for (const ICalOccurrence& shown :
+         ICalendarFile::expand(lastRead, lastStart, lastStart.dateByAddingTimeInterval(366 * 86400.0))) {
+        if (sameStoreInstant(shown.occurrence, lastStart)) return std::nullopt;
+        if (!shown.detached)
+            return shown.occurrence.dateByAddingTimeInterval(now.master->start.timeIntervalSinceDate(lastStart));
+    }
+    return std::nullopt;
+}
+
 ICalTaskData mergedOntoOutside(ICalTaskData ours, const ICalTaskData& lastRead, const ICalTaskData& now)
 {
     if (ours.title == lastRead.title) ours.title = now.title;
@@ -774,7 +792,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     document->setOwnUid(uid);
     const QByteArray unedited = event->m_fileStaysWhenAlike ? document->textWithoutStamps() : QByteArray();
 
-    const Date occurrence = event->occurrence();
+    Date occurrence = event->occurrence();
     const Date masterStart = document->masterStart();
     // What the item was last read from: the index's version, unless another
     // program's change replaced it there before the organizer took it in
@@ -787,6 +805,8 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     if (takeInOutsideChangeLocked(source, false, *location->file, currentBytes) || olderVersion) {
         QString problem;
         const auto now = ICalendarFile::readEvents(currentBytes, &problem, uidWhenNoneOf(path));
+        if (event->m_firstStillShown && lastRead && now)
+            if (const std::optional<Date> standsFor = firstStillShownNow(*lastRead, *now, occurrence)) occurrence = *standsFor;
         const ICalEventData* before = lastRead ? componentWrittenAt(*lastRead, occurrence) : nullptr;
         const EventDigest* digest = lastRead ? nullptr : componentWrittenAt(lastDigests, occurrence);
         const ICalEventData* after = now ? componentWrittenAt(*now, occurrence) : nullptr;

@@ -82,6 +82,12 @@ public:
     // (their changes and deleted dates leave the file): a restore puts the
     // series back as the backup has it.
     void setOccurrencesRestored(const QList<Date>& occurrences) { m_restoredOccurrences = occurrences; }
+    // A write of the series, taken by its start, for a row edited from its
+    // first occurrence still shown (an owed write, which knows no start from
+    // before the edit): where the version last taken in had deleted the
+    // series' own first occurrence, the write stands for the first that
+    // version still showed, wherever another program moved the series since.
+    void setStandsForFirstStillShown(bool stands) { m_firstStillShown = stands; }
 
     const CalCalendarPtr& calendar() const { return m_calendar; }
     void setCalendar(const CalCalendarPtr& calendar) { m_calendar = calendar; }
@@ -109,4 +115,5 @@ private:
     QString m_splitRestUid;
     bool m_fileStaysWhenAlike = false;
     QList<Date> m_restoredOccurrences;
+    bool m_firstStillShown = false;
 };
