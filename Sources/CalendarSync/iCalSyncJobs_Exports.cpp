@@ -92,6 +92,14 @@ CalEventPtr firstShownOccurrence(const CalCalendarStore& store, const CalEventPt
     return series;
 }
 
+// Whether a root's own first occurrence is deleted or changed.
+bool firstIsAnException(const Task& root)
+{
+    for (const iCalSyncJobs::ExceptionEntry& entry : iCalSyncJobs::readExceptionEntries(root.repeatExceptions(), root.primaryKey()))
+        if (entry.marker != 0 && entry.date == root.startTime()) return true;
+    return false;
+}
+
 // The store's answer for a delete or an update of all occurrences when no
 // occurrence matched: the series of that uid.
 CalEventPtr seriesOfUid(const CalCalendarStore& store, const QString& uid)
@@ -670,8 +678,13 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
             // edited from the series' first occurrence still shown, and
             // moves by what the person moved it from there. Taken by the
             // series' start, a series whose first occurrence was deleted
-            // moved onto the row's start, its deleted date with it.
-            if (found && !start && seriesDateToItemTime(found->startDate(), *event) != event->startTime()) {
+            // moved onto the row's start, its deleted date with it. A row
+            // whose own first occurrence is deleted or changed still starts
+            // there: it stands for the series' start, wherever another
+            // program moved it (taken by its first shown, a series cut
+            // short by a delete of the later ones began before it ever had).
+            if (found && !start && !firstIsAnException(*event) &&
+                seriesDateToItemTime(found->startDate(), *event) != event->startTime()) {
                 const CalEventPtr series = found;
                 found = firstShownOccurrence(*m_iCalStore, series);
                 // Its own first standing now may be another program's doing

@@ -390,35 +390,45 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
     }
 }
 
-// A delete of one occurrence, or of it and the later ones, or a new title of
-// one or (from the first still shown, the first deleted) of all, made while
-// another program has the series' file cut short waits for the file and is
-// written once it reads whole again, over that program's move of the series
-// an hour later: the file's return does not bring the occurrences back, and
-// the person's change does not move them back.
+// A delete of one occurrence, or of it and the later ones (also where the
+// series' first is deleted or changed), or a new title of one or (from the
+// first still shown, the first deleted) of all, made while another program
+// has the series' file cut short waits for the file and is written once it
+// reads whole again, over that program's move of the series an hour later:
+// the file's return does not bring the occurrences back, and the person's
+// change does not move them back.
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft };
-    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft}) {
+    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged };
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
                      : change == RetitleAllFromTheFirstShown ? "all from the first shown"
-                     : "all from the first shown, its deleted date left behind outside");
+                     : change == RetitleAllDeletedDateLeft ? "all from the first shown, its deleted date left behind outside"
+                     : change == DeleteLaterFirstDeleted ? "the later ones, the first deleted" : "the later ones, the first changed");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
+        const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
         Rewritten file = watchedSeries();
+        const QString title = file.item->taskName();
         const auto occurrenceOf = [&](const TaskPtr& series, int day) {
             TaskList instances;
             dataManager().fillRepeatEventInstances({series}, instances, local(2014, 3, day), local(2014, 3, day, 23));
             EXPECT_EQ(instances.size(), 1);
             return instances.value(0);
         };
-        if (fromFirstShown) {
+        if (firstDeleted) {
             ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(occurrenceOf(file.item, 20), false));
+            settle();
+            file = rewritable(Task::initWithPrimaryKey(file.item->primaryKey()));
+        } else if (change == DeleteLaterFirstChanged) {
+            const TaskPtr first = occurrenceOf(file.item, 20);
+            first->setTaskName(QStringLiteral("Kick-off"));
+            ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(first));
             settle();
             file = rewritable(Task::initWithPrimaryKey(file.item->primaryKey()));
         }
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
-        TaskList instances{occurrenceOf(file.item, fromFirstShown ? 21 : 25)};
+        TaskList instances{occurrenceOf(file.item, fromFirstShown ? 21 : change >= DeleteLaterFirstDeleted ? 23 : 25)};
         ASSERT_TRUE(instances.first());
         if (fromFirstShown) {
             instances.first()->setTaskName(QStringLiteral("Checkup"));
@@ -443,11 +453,15 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
 
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
-        if (fromFirstShown) {
+        if (change >= RetitleAllFromTheFirstShown) {
             // Not the series moved onto the 21st, its deleted 20th with it;
-            // nor the 20th back, where the other program left it.
-            EXPECT_EQ(startsBetween(*back, 19, 22), (QList<Date>{local(2014, 3, 21, 10), local(2014, 3, 22, 10)}));
-            EXPECT_EQ(back->master->title, QStringLiteral("Checkup"));
+            // nor the 20th back, where the other program left it; nor a
+            // series begun a day before it ever was, or under the title of
+            // its changed first.
+            QList<Date> shown{local(2014, 3, 21, 10), local(2014, 3, 22, 10)};
+            if (change == DeleteLaterFirstChanged) shown.prepend(local(2014, 3, 20, 10));
+            EXPECT_EQ(startsBetween(*back, 18, fromFirstShown ? 22 : 26), shown);
+            EXPECT_EQ(back->master->title, fromFirstShown ? QStringLiteral("Checkup") : title);
             continue;
         }
         const QList<Date> starts = startsBetween(*back, change == DeleteLaterOfANewRule ? 20 : 24, 26);

@@ -807,9 +807,15 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         const auto now = ICalendarFile::readEvents(currentBytes, &problem, uidWhenNoneOf(path));
         if (event->m_firstStillShown && lastRead && now)
             if (const std::optional<Date> standsFor = firstStillShownNow(*lastRead, *now, occurrence)) occurrence = *standsFor;
-        const ICalEventData* before = lastRead ? componentWrittenAt(*lastRead, occurrence) : nullptr;
-        const EventDigest* digest = lastRead ? nullptr : componentWrittenAt(lastDigests, occurrence);
-        const ICalEventData* after = now ? componentWrittenAt(*now, occurrence) : nullptr;
+        // A write of the whole series from its own start changes the series,
+        // also where another program's move put a changed occurrence's date
+        // on that start: compared with it, the series took that occurrence's
+        // title and times.
+        const bool ofSeries = span != CalSpanThisEvent && !event->isDetached() && sameStoreInstant(occurrence, masterStart);
+        const Date component = ofSeries ? Date() : occurrence;
+        const ICalEventData* before = lastRead ? componentWrittenAt(*lastRead, component) : nullptr;
+        const EventDigest* digest = lastRead ? nullptr : componentWrittenAt(lastDigests, component);
+        const ICalEventData* after = now ? componentWrittenAt(*now, component) : nullptr;
         if ((!before && !digest) || !after || now->uid != uid)
             return reportCalError(error, CalError::make(CalError::Code::CannotRead,
                                                         QStringLiteral("changed outside and not readable: ") + path));
