@@ -72,10 +72,11 @@ QString storeUidOf(const TaskPtr& item)
     return item->iCalUID();
 }
 
-// Where a series' own first occurrence was deleted, its first unchanged
-// occurrence, in its own calendar: a root edited from the first occurrence
-// still shown starts there. Otherwise (and when none comes within a year)
-// the series itself.
+// Where a series' own first occurrence was deleted or changed, its first
+// unchanged occurrence, in its own calendar: a root edited from the first
+// occurrence still shown starts there, as does one read from a file whose
+// first occurrence another program changed. Otherwise (and when none comes
+// within a year) the series itself.
 CalEventPtr firstShownOccurrence(const CalCalendarStore& store, const CalEventPtr& series)
 {
     if (!series->recurrenceRule() && series->recurrenceDates().isEmpty()) return series;
@@ -86,7 +87,7 @@ CalEventPtr firstShownOccurrence(const CalCalendarStore& store, const CalEventPt
         &error);
     if (!error.ok()) return series;
     for (const CalEventPtr& occurrence : occurrences)
-        if (occurrence->occurrence() == series->startDate()) return series;
+        if (occurrence->occurrence() == series->startDate() && !occurrence->isDetached()) return series;
     for (const CalEventPtr& occurrence : occurrences)
         if (!occurrence->isDetached()) return occurrence;
     return series;

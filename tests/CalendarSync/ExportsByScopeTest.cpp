@@ -81,6 +81,28 @@ protected:
         settle();
         return rewritable(series);
     }
+    // Another program's daily series at 9:00 in New York, its first moved
+    // to 11:00, as a full sync takes it in.
+    Rewritten newYorkSeries()
+    {
+        const QString uid = QStringLiteral("standup-%1").arg(++newYorkSeriesMade);
+        QFile out(calendarFolder() + QStringLiteral("/Events/") + uid + QStringLiteral(".ics"));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray head = "BEGIN:VEVENT\r\nUID:" + uid.toLatin1() + "\r\nDTSTAMP:20140301T000000Z\r\n";
+        out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + head +
+                  "DTSTART;TZID=America/New_York:20140320T090000\r\nDTEND;TZID=America/New_York:20140320T100000\r\n"
+                  "RRULE:FREQ=DAILY\r\nSUMMARY:Standup\r\nEND:VEVENT\r\n" + head +
+                  "RECURRENCE-ID;TZID=America/New_York:20140320T090000\r\nDTSTART;TZID=America/New_York:20140320T110000\r\n"
+                  "DTEND;TZID=America/New_York:20140320T120000\r\nSUMMARY:Kick-off\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        out.close();
+        reopenStore();
+        sync->backgroundFullSync();
+        settle();
+        const TaskPtr series = dataManager().getRootEventWithUID(uid);
+        EXPECT_TRUE(series);
+        return series ? rewritable(series) : Rewritten{};
+    }
+    int newYorkSeriesMade = 0;
     Rewritten rewritable(const TaskPtr& item) const
     {
         Rewritten file{item, item->iCalUID(), store->eventFilePath(item->iCalUID()), {}};
@@ -399,16 +421,18 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 // change does not move them back.
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged };
-    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged}) {
+    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork };
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
                      : change == RetitleAllFromTheFirstShown ? "all from the first shown"
                      : change == RetitleAllDeletedDateLeft ? "all from the first shown, its deleted date left behind outside"
-                     : change == DeleteLaterFirstDeleted ? "the later ones, the first deleted" : "the later ones, the first changed");
+                     : change == DeleteLaterFirstDeleted ? "the later ones, the first deleted"
+                     : change == DeleteLaterFirstChanged ? "the later ones, the first changed"
+                     : "the later ones, the first changed, another program's series in New York");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
-        Rewritten file = watchedSeries();
+        Rewritten file = change == DeleteLaterFirstChangedInNewYork ? newYorkSeries() : watchedSeries();
         const QString title = file.item->taskName();
         const auto occurrenceOf = [&](const TaskPtr& series, int day) {
             TaskList instances;
@@ -460,8 +484,13 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             // its changed first.
             QList<Date> shown{local(2014, 3, 21, 10), local(2014, 3, 22, 10)};
             if (change == DeleteLaterFirstChanged) shown.prepend(local(2014, 3, 20, 10));
+            // Shown in Paris, five hours ahead; its changed first at 11:00 there.
+            if (change == DeleteLaterFirstChangedInNewYork)
+                shown = {local(2014, 3, 20, 16), local(2014, 3, 21, 15), local(2014, 3, 22, 15)};
             EXPECT_EQ(startsBetween(*back, 18, fromFirstShown ? 22 : 26), shown);
-            EXPECT_EQ(back->master->title, fromFirstShown ? QStringLiteral("Checkup") : title);
+            EXPECT_EQ(back->master->title, fromFirstShown                                ? QStringLiteral("Checkup")
+                                           : change == DeleteLaterFirstChangedInNewYork ? QStringLiteral("Standup")
+                                                                                        : title);
             continue;
         }
         const QList<Date> starts = startsBetween(*back, change == DeleteLaterOfANewRule ? 20 : 24, 26);
