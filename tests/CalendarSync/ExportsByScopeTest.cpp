@@ -83,12 +83,17 @@ protected:
     }
     // Another program's daily series at 9:00 in New York, its first moved
     // to 11:00, as a full sync takes it in.
-    Rewritten newYorkSeries()
+    Rewritten newYorkSeries(bool weeklyLate = false)
     {
         const QString uid = QStringLiteral("standup-%1").arg(++newYorkSeriesMade);
         QFile out(calendarFolder() + QStringLiteral("/Events/") + uid + QStringLiteral(".ics"));
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         const QByteArray head = "BEGIN:VEVENT\r\nUID:" + uid.toLatin1() + "\r\nDTSTAMP:20140301T000000Z\r\n";
+        if (weeklyLate)
+            out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + head +
+                      "DTSTART;TZID=America/New_York:20140305T233000\r\nDTEND;TZID=America/New_York:20140306T003000\r\n"
+                      "RRULE:FREQ=WEEKLY\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        else
         out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + head +
                   "DTSTART;TZID=America/New_York:20140320T090000\r\nDTEND;TZID=America/New_York:20140320T100000\r\n"
                   "RRULE:FREQ=DAILY\r\nSUMMARY:Standup\r\nEND:VEVENT\r\n" + head +
@@ -421,18 +426,21 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 // change does not move them back.
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork };
-    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork}) {
+    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight };
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
                      : change == RetitleAllFromTheFirstShown ? "all from the first shown"
                      : change == RetitleAllDeletedDateLeft ? "all from the first shown, its deleted date left behind outside"
                      : change == DeleteLaterFirstDeleted ? "the later ones, the first deleted"
                      : change == DeleteLaterFirstChanged ? "the later ones, the first changed"
-                     : "the later ones, the first changed, another program's series in New York");
+                     : change == DeleteLaterFirstChangedInNewYork ? "the later ones, the first changed, another program's series in New York"
+                     : "the later ones of a weekly series in New York its rule names no weekday of, moved across midnight");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
-        Rewritten file = change == DeleteLaterFirstChangedInNewYork ? newYorkSeries() : watchedSeries();
+        Rewritten file = change == DeleteLaterFirstChangedInNewYork ? newYorkSeries()
+                         : change == DeleteLaterWeeklyAcrossMidnight ? newYorkSeries(true)
+                                                                     : watchedSeries();
         const QString title = file.item->taskName();
         const auto occurrenceOf = [&](const TaskPtr& series, int day) {
             TaskList instances;
@@ -452,7 +460,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             file = rewritable(Task::initWithPrimaryKey(file.item->primaryKey()));
         }
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
-        TaskList instances{occurrenceOf(file.item, fromFirstShown ? 21 : change >= DeleteLaterFirstDeleted ? 23 : 25)};
+        TaskList instances{occurrenceOf(file.item, fromFirstShown ? 21 : change == DeleteLaterWeeklyAcrossMidnight ? 20 : change >= DeleteLaterFirstDeleted ? 23 : 25)};
         ASSERT_TRUE(instances.first());
         if (fromFirstShown) {
             instances.first()->setTaskName(QStringLiteral("Checkup"));
@@ -470,6 +478,9 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         if (change == DeleteLaterOfANewRule)
             moved = QByteArray(file.whole).replace("20140320T", "20140321T").replace("FREQ=DAILY", "FREQ=DAILY;INTERVAL=2");
         // Or the series an hour later, its deleted 20th left at 9:00 (which shows the 20th again).
+        // Or, weekly late on Wednesdays in New York, to Thursdays half past midnight.
+        if (change == DeleteLaterWeeklyAcrossMidnight)
+            moved = QByteArray(file.whole).replace("20140306T003000", "20140306T013000").replace("20140305T233000", "20140306T003000");
         if (change == RetitleAllDeletedDateLeft)
             moved = QByteArray(file.whole).replace("T100000", "T110000").replace("DTSTART:20140320T090000", "DTSTART:20140320T100000");
         rewrite(file, moved, true);
@@ -487,7 +498,9 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             // Shown in Paris, five hours ahead; its changed first at 11:00 there.
             if (change == DeleteLaterFirstChangedInNewYork)
                 shown = {local(2014, 3, 20, 16), local(2014, 3, 21, 15), local(2014, 3, 22, 15)};
-            EXPECT_EQ(startsBetween(*back, 18, fromFirstShown ? 22 : 26), shown);
+            // On Thursdays as the other program has it, not on its old Wednesdays.
+            if (change == DeleteLaterWeeklyAcrossMidnight) shown = {local(2014, 3, 6, 6, 30), local(2014, 3, 13, 5, 30)};
+            EXPECT_EQ(startsBetween(*back, change == DeleteLaterWeeklyAcrossMidnight ? 1 : 18, fromFirstShown ? 22 : 26), shown);
             EXPECT_EQ(back->master->title, fromFirstShown                                ? QStringLiteral("Checkup")
                                            : change == DeleteLaterFirstChangedInNewYork ? QStringLiteral("Standup")
                                                                                         : title);

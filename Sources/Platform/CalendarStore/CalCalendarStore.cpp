@@ -509,9 +509,21 @@ bool sameRule(const std::optional<CalRecurrenceRule>& ours, const CalCalendarSto
     return !ours;
 }
 
+// A weekly rule that names no weekday repeats on its start's, on the file's
+// clock: the organizer's rules always name it.
+std::optional<CalRecurrenceRule> namingItsWeekday(const ICalEventData& event)
+{
+    if (!event.rule || event.rule->recurrenceType() != CalRecurrenceRule::Weekly || !event.rule->daysOfTheWeek().isEmpty())
+        return event.rule;
+    const DateFields day = event.wallZone.isValid() ? GregorianCalendar::fields(event.start, event.wallZone)
+                                                    : GregorianCalendar::fields(event.start);
+    return CalRecurrenceRule::initWeeklyRecurrenceWithInterval(event.rule->recurrenceInterval(), {day.weekday},
+                                                               event.rule->recurrenceEnd());
+}
+
 bool sameRule(const std::optional<CalRecurrenceRule>& ours, const ICalEventData& lastRead)
 {
-    return ours == lastRead.rule;
+    return ours == lastRead.rule || ours == namingItsWeekday(lastRead);
 }
 
 // The organizer's change on top of another program's: a field the event
@@ -548,7 +560,8 @@ std::optional<Date> endAlone(const std::optional<CalRecurrenceRule>&, const CalC
 std::optional<Date> endAlone(const std::optional<CalRecurrenceRule>& ours, const ICalEventData& lastRead)
 {
     if (!ours || !lastRead.rule || !ours->recurrenceEnd() || !ours->recurrenceEnd()->usesEndDate()) return std::nullopt;
-    if (ours->endingAt(lastRead.rule->recurrenceEnd()) != *lastRead.rule) return std::nullopt;
+    const CalRecurrenceRule unended = ours->endingAt(lastRead.rule->recurrenceEnd());
+    if (unended != *lastRead.rule && unended != namingItsWeekday(lastRead)) return std::nullopt;
     return ours->recurrenceEnd()->endDate();
 }
 
