@@ -565,6 +565,35 @@ std::optional<Date> endAlone(const std::optional<CalRecurrenceRule>& ours, const
     return ours->recurrenceEnd()->endDate();
 }
 
+// The first occurrence of a series as last read that the end the person
+// gave it leaves out, where another program since moved the series to
+// another time of day: moved as the series moved. None for a move by whole
+// days (the end stays on its day).
+std::optional<Date> firstLeftOutMoved(const ICalEventData& lastRead, const ICalEventData& now, const Date& end)
+{
+    const auto timeOfDay = [](const ICalEventData& event) {
+        const DateFields f = event.wallZone.isValid() ? GregorianCalendar::fields(event.start, event.wallZone)
+                                                      : GregorianCalendar::fields(event.start);
+        return f.hour * 3600 + f.minute * 60 + f.second;
+    };
+    if (timeOfDay(lastRead) == timeOfDay(now)) return std::nullopt;
+    ICalEventFileData series;
+    series.uid = lastRead.uid;
+    series.master = lastRead;
+    series.master->exceptionDates.clear();  // the end was set by the rule
+    const double moved = now.start.timeIntervalSinceDate(lastRead.start);
+    // Two days first: a rule of minutes or hours gives thousands in a year.
+    for (const double days : {2.0, 366.0})
+        for (const ICalOccurrence& shown : ICalendarFile::expand(series, end, end.dateByAddingTimeInterval(days * 86400)))
+            if (shown.occurrence > end) return shown.occurrence.dateByAddingTimeInterval(moved);
+    return std::nullopt;
+}
+
+std::optional<Date> firstLeftOutMoved(const CalCalendarStore::EventDigest&, const ICalEventData&, const Date&)
+{
+    return std::nullopt;
+}
+
 // A write through one occurrence of a series (its own change, the series
 // moved by it, or a split at it) sets that occurrence's times. Where they are
 // the times it had when the store last read the file, the person did not
@@ -573,7 +602,9 @@ std::optional<Date> endAlone(const std::optional<CalRecurrenceRule>& ours, const
 // where the person left it. Where the person only ended the series, the
 // answer is where the series is to end instead (the first day it no longer
 // has, on its own clock), as a delete of those occurrences edits the file:
-// on that program's rule, by the day. A changed occurrence is followed only
+// on that program's rule, by the day, or before the first occurrence the
+// end left out where that program moved it back over midnight (a move by
+// whole days keeps the day). A changed occurrence is followed only
 // from a change to a change, and a series only from its first occurrence to
 // its first (a move of one changed occurrence says nothing of the others).
 template <class LastRead>
@@ -586,7 +617,10 @@ std::optional<Date> keepOutsideTimesOfOccurrence(ICalEventFields& ours, const La
     const Date nowStart = now.recurrenceId ? now.start : occurrence;
     const double lastLength = lastRead.end ? lastRead.end.timeIntervalSinceDate(lastRead.start) : 0;
     const double ourLength = ours.end ? ours.end.timeIntervalSinceDate(ours.start) : 0;
-    if (!sameStoreInstant(ours.start, lastStart) || std::abs(ourLength - lastLength) >= 1) return std::nullopt;
+    // A caller that followed the other program's move itself (a split found
+    // the occurrence it moved) left the times too.
+    const bool left = sameStoreInstant(ours.start, lastStart) || sameStoreInstant(ours.start, nowStart);
+    if (!left || std::abs(ourLength - lastLength) >= 1) return std::nullopt;
     ours.start = nowStart;
     ours.end = now.end ? nowStart.dateByAddingTimeInterval(now.end.timeIntervalSinceDate(now.start)) : Date();
     ours.allDay = now.allDay;
@@ -606,7 +640,10 @@ std::optional<Date> keepOutsideTimesOfOccurrence(ICalEventFields& ours, const La
     const DateFields day = zone.isValid() ? GregorianCalendar::fields(*end, zone) : GregorianCalendar::fields(*end);
     const Date next = zone.isValid() ? GregorianCalendar::dateFromFields(day.year, day.month, day.day + 1, 0, 0, 0, zone)
                                      : GregorianCalendar::dateFromFields(day.year, day.month, day.day + 1, 0, 0, 0);
-    return next ? std::optional(next) : std::nullopt;
+    if (!next) return std::nullopt;
+    if (const std::optional<Date> leftOut = firstLeftOutMoved(lastRead, now, *end); leftOut && *leftOut < next)
+        return leftOut;
+    return next;
 }
 
 // The occurrence a series write taken by its start stands for when it is
