@@ -497,7 +497,7 @@ bool iCalSyncJobs::deleteStoreOccurrencesOf(const TaskPtr& event)
         if (entry.marker != 2) continue;
         // On the series' own clock, as the occurrence's identity in the file.
         const Date at = itemTimeToStoreTime(entry.date, zoneOfTableId(event->tz()));
-        const CalEventPtr occurrence = getIEventWithUID(event->iCalUID(), at, at);
+        const CalEventPtr occurrence = occurrenceToWrite(event->iCalUID(), at, false);
         if (occurrence && !deleteEventOnICal(occurrence, thisOccurrence)) {
             logSkip("deleted occurrence of event", event->primaryKey(), "stays in the store");
             removed = false;
@@ -651,9 +651,7 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
     CalEventPtr found;
     TaskPtr toWrite = event;
     if (event->parentId() != rootParent) {
-        const Date occurrence = storeOccurrenceOfChange(*event);
-        found = getICalEvent(uid, occurrence);
-        if (!found) found = getIEventWithUID(uid, occurrence, occurrence);
+        found = occurrenceToWrite(uid, storeOccurrenceOfChange(*event));
     } else {
         Date start = event->localStartDate();
         Date end = event->localEndDate();
@@ -785,9 +783,7 @@ bool iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchron
         }
         if (start && end) found = getIEventWithUIDAndStartEndDate(uid, start, end);
     } else {
-        const Date occurrence = storeOccurrenceOfChange(*event);
-        found = getICalEvent(uid, occurrence);
-        if (!found) found = getIEventWithUID(uid, occurrence, occurrence);
+        found = occurrenceToWrite(uid, storeOccurrenceOfChange(*event));
     }
     // Deleting all occurrences takes the series by its uid when its first
     // occurrence no longer stands where the item says.
@@ -849,26 +845,15 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     // The new root holds its times as the root it was cut from did.
     cutRoot.setHeldInFileZone(series && series->primaryKey() == split.seriesKey && series->heldInFileZone());
     const Date at = itemDateToSeriesDate(split.occurrence, cutRoot);
-    CalEventPtr found = getICalEvent(split.uid, at);
-    if (!found) found = getIEventWithUID(split.uid, at, at);
     // Another program moved the series since the split was asked (its file
     // was cut short then): the split follows the occurrence it moved, within
     // half a day, and keeps that program's times where the person kept the
     // occurrence's own.
+    const bool ownSplit = series && series->primaryKey() == split.seriesKey;
+    CalEventPtr found = ownSplit ? occurrenceToWrite(split.uid, at) : getICalEvent(split.uid, at);
+    if (!found && !ownSplit) found = getIEventWithUID(split.uid, at, at);
     constexpr double halfADay = 12 * 3600.0;
     const auto distance = [&at](const CalEventPtr& event) { return std::abs(event->occurrence().timeIntervalSinceDate(at)); };
-    const bool ownSplit = series && series->primaryKey() == split.seriesKey;
-    if (!found && ownSplit) {
-        CalError error;
-        const CalEventList near = m_iCalStore->eventsWithPredicate(
-            CalCalendarStore::eventPredicateWithStartDate(at.dateByAddingTimeInterval(-halfADay),
-                                                          at.dateByAddingTimeInterval(halfADay), split.uid,
-                                                          m_iCalStore->calendars()),
-            &error);
-        for (const CalEventPtr& event : error.ok() ? near : CalEventList())
-            if (event && event->uid() == split.uid && distance(event) < halfADay && (!found || distance(event) < distance(found)))
-                found = event;
-    }
     TaskPtr toWrite = series;
     if (found && ownSplit && distance(found) > 0 && distance(found) < halfADay && series->startTime() == split.occurrence) {
         const double shift = found->occurrence().timeIntervalSinceDate(at);

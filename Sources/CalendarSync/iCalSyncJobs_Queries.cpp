@@ -314,6 +314,27 @@ CalEventPtr iCalSyncJobs::getIEventWithUID(const QString& uid, const Date& start
     return nearestOccurrence(found, occurrenceDate);
 }
 
+CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occurrence, bool changedOnes) const
+{
+    if (CalEventPtr found = changedOnes ? getICalEvent(uid, occurrence) : nullptr) return found;
+    if (CalEventPtr found = getIEventWithUID(uid, occurrence, occurrence)) return found;
+    if (!syncEnabled() || uid.isEmpty() || !occurrence) return nullptr;
+    constexpr double halfADay = 12 * 3600.0;
+    CalError error;
+    const CalEventList near = m_iCalStore->eventsWithPredicate(
+        CalCalendarStore::eventPredicateWithStartDate(occurrence.dateByAddingTimeInterval(-halfADay),
+                                                      occurrence.dateByAddingTimeInterval(halfADay), uid,
+                                                      m_iCalStore->calendars()),
+        &error);
+    if (!error.ok()) return nullptr;
+    const auto distance = [&](const CalEventPtr& event) { return std::abs(event->occurrence().timeIntervalSinceDate(occurrence)); };
+    CalEventPtr found;
+    for (const CalEventPtr& event : near)
+        if (event && event->uid() == uid && distance(event) < halfADay && (!found || distance(event) < distance(found)))
+            found = event;
+    return found;
+}
+
 CalEventList iCalSyncJobs::getIEventsWithUID(const QString& uid, const QList<PairOfDate>& pairs) const
 {
     CalEventList answers(pairs.size());

@@ -83,16 +83,18 @@ protected:
     }
     // Another program's daily series at 9:00 in New York, its first moved
     // to 11:00, as a full sync takes it in.
-    Rewritten newYorkSeries(bool weeklyLate = false)
+    // Another program's New York series: daily, its first changed; or weekly
+    // by a rule naming no weekday, an hour from `weeklyFrom`.
+    Rewritten newYorkSeries(const QByteArray& weeklyFrom = {}, const QByteArray& weeklyTo = {})
     {
         const QString uid = QStringLiteral("standup-%1").arg(++newYorkSeriesMade);
         QFile out(calendarFolder() + QStringLiteral("/Events/") + uid + QStringLiteral(".ics"));
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         const QByteArray head = "BEGIN:VEVENT\r\nUID:" + uid.toLatin1() + "\r\nDTSTAMP:20140301T000000Z\r\n";
-        if (weeklyLate)
+        if (!weeklyFrom.isEmpty())
             out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + head +
-                      "DTSTART;TZID=America/New_York:20140305T233000\r\nDTEND;TZID=America/New_York:20140306T003000\r\n"
-                      "RRULE:FREQ=WEEKLY\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+                      "DTSTART;TZID=America/New_York:" + weeklyFrom + "\r\nDTEND;TZID=America/New_York:" + weeklyTo +
+                      "\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         else
         out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + head +
                   "DTSTART;TZID=America/New_York:20140320T090000\r\nDTEND;TZID=America/New_York:20140320T100000\r\n"
@@ -426,8 +428,10 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 // change does not move them back.
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight };
-    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight}) {
+    enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
+                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight };
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
+                                DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
                      : change == RetitleAllFromTheFirstShown ? "all from the first shown"
@@ -435,16 +439,26 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                      : change == DeleteLaterFirstDeleted ? "the later ones, the first deleted"
                      : change == DeleteLaterFirstChanged ? "the later ones, the first changed"
                      : change == DeleteLaterFirstChangedInNewYork ? "the later ones, the first changed, another program's series in New York"
-                     : "the later ones of a weekly series in New York its rule names no weekday of, moved across midnight");
+                     : change == DeleteLaterWeeklyAcrossMidnight ? "the later ones of a weekly series in New York its rule names no weekday of, moved across midnight"
+                     : change == DeleteLaterWeeklyBackAcrossMidnight ? "the same, moved back across midnight"
+                     : change == RetitleLaterWeeklyBackAcrossMidnight ? "a new title of the later ones of it, moved back across midnight"
+                     : change == RetitleOneAcrossMidnight ? "a new title of one, the series moved across midnight here"
+                     : "only this one, the series moved across midnight here");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
+        // Thursdays half past midnight in New York, to be moved back an hour.
+        const bool thursdays = change == DeleteLaterWeeklyBackAcrossMidnight || change == RetitleLaterWeeklyBackAcrossMidnight;
+        // Wednesdays 18:30 in New York, 23:30 here, to be moved an hour later.
+        const bool overMidnight = change == RetitleOneAcrossMidnight || change == DeleteOneAcrossMidnight;
         Rewritten file = change == DeleteLaterFirstChangedInNewYork ? newYorkSeries()
-                         : change == DeleteLaterWeeklyAcrossMidnight ? newYorkSeries(true)
+                         : change == DeleteLaterWeeklyAcrossMidnight ? newYorkSeries("20140305T233000", "20140306T003000")
+                         : thursdays                                 ? newYorkSeries("20140306T003000", "20140306T013000")
+                         : overMidnight                              ? newYorkSeries("20140312T183000", "20140312T193000")
                                                                      : watchedSeries();
         const QString title = file.item->taskName();
         const auto occurrenceOf = [&](const TaskPtr& series, int day) {
             TaskList instances;
-            dataManager().fillRepeatEventInstances({series}, instances, local(2014, 3, day), local(2014, 3, day, 23));
+            dataManager().fillRepeatEventInstances({series}, instances, local(2014, 3, day), local(2014, 3, day, 23, 59));
             EXPECT_EQ(instances.size(), 1);
             return instances.value(0);
         };
@@ -460,16 +474,25 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             file = rewritable(Task::initWithPrimaryKey(file.item->primaryKey()));
         }
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
-        TaskList instances{occurrenceOf(file.item, fromFirstShown ? 21 : change == DeleteLaterWeeklyAcrossMidnight ? 20 : change >= DeleteLaterFirstDeleted ? 23 : 25)};
+        const int day = fromFirstShown                               ? 21
+                        : change == DeleteLaterWeeklyAcrossMidnight   ? 20
+                        : thursdays                                   ? 13
+                        : overMidnight                                ? 19
+                        : change >= DeleteLaterFirstDeleted           ? 23
+                                                                      : 25;
+        TaskList instances{occurrenceOf(file.item, day)};
         ASSERT_TRUE(instances.first());
-        if (fromFirstShown) {
+        if (change == RetitleLaterWeeklyBackAcrossMidnight) {
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditAllFutureOperatorWithEvent(instances.first()));
-        } else if (change == RetitleOne) {
+        } else if (fromFirstShown) {
+            instances.first()->setTaskName(QStringLiteral("Checkup"));
+            ASSERT_TRUE(dataManager().doEditAllFutureOperatorWithEvent(instances.first()));
+        } else if (change == RetitleOne || change == RetitleOneAcrossMidnight) {
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(instances.first()));
         } else {
-            ASSERT_TRUE(change == DeleteOne ? dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false)
+            ASSERT_TRUE(change == DeleteOne || change == DeleteOneAcrossMidnight ? dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false)
                                             : dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false));
         }
         settle();
@@ -481,6 +504,11 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         // Or, weekly late on Wednesdays in New York, to Thursdays half past midnight.
         if (change == DeleteLaterWeeklyAcrossMidnight)
             moved = QByteArray(file.whole).replace("20140306T003000", "20140306T013000").replace("20140305T233000", "20140306T003000");
+        // Or back to Wednesdays 23:30; or from 18:30 to 19:30 there, over midnight here.
+        if (thursdays)
+            moved = QByteArray(file.whole).replace("20140306T003000", "20140305T233000").replace("20140306T013000", "20140306T003000");
+        if (overMidnight)
+            moved = QByteArray(file.whole).replace("20140312T193000", "20140312T203000").replace("20140312T183000", "20140312T193000");
         if (change == RetitleAllDeletedDateLeft)
             moved = QByteArray(file.whole).replace("T100000", "T110000").replace("DTSTART:20140320T090000", "DTSTART:20140320T100000");
         rewrite(file, moved, true);
@@ -488,6 +516,32 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
 
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
+        if (change == DeleteOneAcrossMidnight) {
+            EXPECT_EQ(startsBetween(*back, 12, 21), QList<Date>{local(2014, 3, 13, 0, 30)});
+            continue;
+        }
+        if (change == RetitleOneAcrossMidnight) {
+            // Its change on the occurrence as moved, on the next day here.
+            EXPECT_EQ(startsBetween(*back, 12, 21), (QList<Date>{local(2014, 3, 13, 0, 30), local(2014, 3, 20, 0, 30)}));
+            ASSERT_EQ(back->overrides.size(), 1);
+            EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
+            EXPECT_EQ(back->overrides.first().start, local(2014, 3, 20, 0, 30));
+            continue;
+        }
+        if (thursdays) {
+            // Not the occurrence deleted from, now on the Wednesday before
+            // the day the end names; a split's rest on Wednesdays at the
+            // other program's hour, not also on its old Thursdays.
+            EXPECT_EQ(startsBetween(*back, 1, 26), QList<Date>{local(2014, 3, 6, 5, 30)});
+            if (change == DeleteLaterWeeklyBackAcrossMidnight) continue;
+            const TaskPtr rest = Task::initWithPrimaryKey(dataManager().modifyingTask()->primaryKey());
+            ASSERT_TRUE(rest && !rest->iCalUID().isEmpty());
+            const auto restBack = readBack(rest->iCalUID());
+            ASSERT_TRUE(restBack && restBack->master);
+            EXPECT_EQ(restBack->master->title, QStringLiteral("Checkup"));
+            EXPECT_EQ(startsBetween(*restBack, 1, 26), (QList<Date>{local(2014, 3, 13, 4, 30), local(2014, 3, 20, 4, 30)}));
+            continue;
+        }
         if (change >= RetitleAllFromTheFirstShown) {
             // Not the series moved onto the 21st, its deleted 20th with it;
             // nor the 20th back, where the other program left it; nor a
