@@ -147,10 +147,11 @@ public:
     CalEventPtr getIEventWithUIDAndStartEndDate(const QString& uid, const Date& startDate, const Date& endDate) const;
     CalEventPtr getIEventWithUID(const QString& uid, const Date& startDate, const Date& occurrenceDate) const;
     // The occurrence of a series a change made at `occurrence` is written
-    // to: the changed one of that date (changedOnes), else the nearest that
-    // day, else, where another program moved the series over midnight since,
-    // the nearest within half a day.
-    CalEventPtr occurrenceToWrite(const QString& uid, const Date& occurrence, bool changedOnes = true) const;
+    // to: the changed one of that date (changedFirst), else the nearest that
+    // day or within half a day (another program may have moved the series
+    // over midnight since). To delete, none half a day off or more (the one
+    // asked for is deleted already; the nearest is another).
+    CalEventPtr occurrenceToWrite(const QString& uid, const Date& occurrence, bool toDelete, bool changedFirst = true) const;
     // getIEventWithUID for each pair (start, occurrence), answered in their
     // order, from one query over the days of all of them: a file with
     // thousands of changed occurrences is expanded once, not once each.

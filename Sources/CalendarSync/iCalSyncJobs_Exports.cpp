@@ -497,7 +497,7 @@ bool iCalSyncJobs::deleteStoreOccurrencesOf(const TaskPtr& event)
         if (entry.marker != 2) continue;
         // On the series' own clock, as the occurrence's identity in the file.
         const Date at = itemTimeToStoreTime(entry.date, zoneOfTableId(event->tz()));
-        const CalEventPtr occurrence = occurrenceToWrite(event->iCalUID(), at, false);
+        const CalEventPtr occurrence = occurrenceToWrite(event->iCalUID(), at, true, false);
         if (occurrence && !deleteEventOnICal(occurrence, thisOccurrence)) {
             logSkip("deleted occurrence of event", event->primaryKey(), "stays in the store");
             removed = false;
@@ -651,7 +651,7 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
     CalEventPtr found;
     TaskPtr toWrite = event;
     if (event->parentId() != rootParent) {
-        found = occurrenceToWrite(uid, storeOccurrenceOfChange(*event));
+        found = occurrenceToWrite(uid, storeOccurrenceOfChange(*event), false);
     } else {
         Date start = event->localStartDate();
         Date end = event->localEndDate();
@@ -783,7 +783,7 @@ bool iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchron
         }
         if (start && end) found = getIEventWithUIDAndStartEndDate(uid, start, end);
     } else {
-        found = occurrenceToWrite(uid, storeOccurrenceOfChange(*event));
+        found = occurrenceToWrite(uid, storeOccurrenceOfChange(*event), true);
     }
     // Deleting all occurrences takes the series by its uid when its first
     // occurrence no longer stands where the item says.
@@ -850,7 +850,7 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     // half a day, and keeps that program's times where the person kept the
     // occurrence's own.
     const bool ownSplit = series && series->primaryKey() == split.seriesKey;
-    CalEventPtr found = ownSplit ? occurrenceToWrite(split.uid, at) : getICalEvent(split.uid, at);
+    CalEventPtr found = ownSplit ? occurrenceToWrite(split.uid, at, false) : getICalEvent(split.uid, at);
     if (!found && !ownSplit) found = getIEventWithUID(split.uid, at, at);
     constexpr double halfADay = 12 * 3600.0;
     const auto distance = [&at](const CalEventPtr& event) { return std::abs(event->occurrence().timeIntervalSinceDate(at)); };

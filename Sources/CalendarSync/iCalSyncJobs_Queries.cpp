@@ -314,11 +314,15 @@ CalEventPtr iCalSyncJobs::getIEventWithUID(const QString& uid, const Date& start
     return nearestOccurrence(found, occurrenceDate);
 }
 
-CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occurrence, bool changedOnes) const
+CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occurrence, bool toDelete, bool changedFirst) const
 {
-    if (CalEventPtr found = changedOnes ? getICalEvent(uid, occurrence) : nullptr) return found;
-    if (CalEventPtr found = getIEventWithUID(uid, occurrence, occurrence)) return found;
+    if (CalEventPtr found = changedFirst ? getICalEvent(uid, occurrence) : nullptr) return found;
+    const auto distance = [&](const CalEventPtr& event) { return std::abs(event->occurrence().timeIntervalSinceDate(occurrence)); };
+    const CalEventPtr sameDay = getIEventWithUID(uid, occurrence, occurrence);
+    if (sameDay && distance(sameDay) < 1) return sameDay;
     if (!syncEnabled() || uid.isEmpty() || !occurrence) return nullptr;
+    // The nearest that day may be the day before's, reaching over midnight,
+    // where another program moved the occurrence asked for to the next day.
     constexpr double halfADay = 12 * 3600.0;
     CalError error;
     const CalEventList near = m_iCalStore->eventsWithPredicate(
@@ -326,12 +330,12 @@ CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occu
                                                       occurrence.dateByAddingTimeInterval(halfADay), uid,
                                                       m_iCalStore->calendars()),
         &error);
-    if (!error.ok()) return nullptr;
-    const auto distance = [&](const CalEventPtr& event) { return std::abs(event->occurrence().timeIntervalSinceDate(occurrence)); };
-    CalEventPtr found;
-    for (const CalEventPtr& event : near)
+    CalEventPtr found = sameDay;
+    for (const CalEventPtr& event : error.ok() ? near : CalEventList())
         if (event && event->uid() == uid && distance(event) < halfADay && (!found || distance(event) < distance(found)))
             found = event;
+    // Half a day off or more, it is another occurrence: deleted, it was lost.
+    if (found && toDelete && distance(found) >= halfADay) return nullptr;
     return found;
 }
 

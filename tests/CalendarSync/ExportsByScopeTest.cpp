@@ -72,19 +72,18 @@ protected:
     };
     // A daily series like the one above, new for each row, once the store
     // watches its folders.
-    Rewritten watchedSeries()
+    Rewritten watchedSeries(const Date& start = local(2014, 3, 20, 9))
     {
-        const TaskPtr series = storedEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10), 1);
+        const TaskPtr series = storedEvent(start, start.dateByAddingTimeInterval(3600), 1);
         series->setRepeatStartDate(series->startTime());
         EXPECT_TRUE(series->dehydrate());
         EXPECT_TRUE(sync->createNewEventOnICal(series, 1));
         settle();
         return rewritable(series);
     }
-    // Another program's daily series at 9:00 in New York, its first moved
-    // to 11:00, as a full sync takes it in.
-    // Another program's New York series: daily, its first changed; or weekly
-    // by a rule naming no weekday, an hour from `weeklyFrom`.
+    // Another program's New York series, as a full sync takes it in: daily
+    // at 9:00, its first moved to 11:00; or weekly by a rule naming no
+    // weekday, an hour from `weeklyFrom`.
     Rewritten newYorkSeries(const QByteArray& weeklyFrom = {}, const QByteArray& weeklyTo = {})
     {
         const QString uid = QStringLiteral("standup-%1").arg(++newYorkSeriesMade);
@@ -429,8 +428,9 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
     enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight };
-    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
+                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight };
+    // Another program's series come last: the store is opened anew for each.
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteOneOfADailyOverMidnight, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
                                 DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
@@ -443,26 +443,32 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                      : change == DeleteLaterWeeklyBackAcrossMidnight ? "the same, moved back across midnight"
                      : change == RetitleLaterWeeklyBackAcrossMidnight ? "a new title of the later ones of it, moved back across midnight"
                      : change == RetitleOneAcrossMidnight ? "a new title of one, the series moved across midnight here"
-                     : "only this one, the series moved across midnight here");
+                     : change == DeleteOneAcrossMidnight ? "only this one, the series moved across midnight here"
+                     : "only this one of a daily series over midnight, one deleted before, the series moved an hour later");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
         // Thursdays half past midnight in New York, to be moved back an hour.
         const bool thursdays = change == DeleteLaterWeeklyBackAcrossMidnight || change == RetitleLaterWeeklyBackAcrossMidnight;
         // Wednesdays 18:30 in New York, 23:30 here, to be moved an hour later.
         const bool overMidnight = change == RetitleOneAcrossMidnight || change == DeleteOneAcrossMidnight;
+        // Daily 23:30 to 0:30 here, its 20th deleted before.
+        const bool daily = change == DeleteOneOfADailyOverMidnight;
         Rewritten file = change == DeleteLaterFirstChangedInNewYork ? newYorkSeries()
                          : change == DeleteLaterWeeklyAcrossMidnight ? newYorkSeries("20140305T233000", "20140306T003000")
                          : thursdays                                 ? newYorkSeries("20140306T003000", "20140306T013000")
                          : overMidnight                              ? newYorkSeries("20140312T183000", "20140312T193000")
+                         : daily                                     ? watchedSeries(local(2014, 3, 18, 23, 30))
                                                                      : watchedSeries();
         const QString title = file.item->taskName();
         const auto occurrenceOf = [&](const TaskPtr& series, int day) {
             TaskList instances;
             dataManager().fillRepeatEventInstances({series}, instances, local(2014, 3, day), local(2014, 3, day, 23, 59));
+            // Not the day before's, reaching over midnight.
+            if (daily) instances.removeIf([&](const TaskPtr& instance) { return instance->startTime() < local(2014, 3, day); });
             EXPECT_EQ(instances.size(), 1);
             return instances.value(0);
         };
-        if (firstDeleted) {
+        if (firstDeleted || daily) {
             ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(occurrenceOf(file.item, 20), false));
             settle();
             file = rewritable(Task::initWithPrimaryKey(file.item->primaryKey()));
@@ -478,6 +484,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                         : change == DeleteLaterWeeklyAcrossMidnight   ? 20
                         : thursdays                                   ? 13
                         : overMidnight                                ? 19
+                        : daily                                       ? 22
                         : change >= DeleteLaterFirstDeleted           ? 23
                                                                       : 25;
         TaskList instances{occurrenceOf(file.item, day)};
@@ -492,7 +499,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(instances.first()));
         } else {
-            ASSERT_TRUE(change == DeleteOne || change == DeleteOneAcrossMidnight ? dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false)
+            ASSERT_TRUE(change == DeleteOne || change == DeleteOneAcrossMidnight || daily ? dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false)
                                             : dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false));
         }
         settle();
@@ -507,6 +514,8 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         // Or back to Wednesdays 23:30; or from 18:30 to 19:30 there, over midnight here.
         if (thursdays)
             moved = QByteArray(file.whole).replace("20140306T003000", "20140305T233000").replace("20140306T013000", "20140306T003000");
+        if (daily)
+            moved = QByteArray(file.whole).replace("20140319T003000", "20140319T013000").replace("20140318T233000", "20140319T003000").replace("20140320T233000", "20140321T003000");
         if (overMidnight)
             moved = QByteArray(file.whole).replace("20140312T193000", "20140312T203000").replace("20140312T183000", "20140312T193000");
         if (change == RetitleAllDeletedDateLeft)
@@ -516,6 +525,11 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
 
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
+        if (daily) {
+            // Not the day before each deleted one, which reaches over its midnight.
+            EXPECT_EQ(startsBetween(*back, 18, 24), (QList<Date>{local(2014, 3, 19, 0, 30), local(2014, 3, 20, 0, 30), local(2014, 3, 22, 0, 30), local(2014, 3, 24, 0, 30)}));
+            continue;
+        }
         if (change == DeleteOneAcrossMidnight) {
             EXPECT_EQ(startsBetween(*back, 12, 21), QList<Date>{local(2014, 3, 13, 0, 30)});
             continue;
