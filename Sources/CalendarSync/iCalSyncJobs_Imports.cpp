@@ -570,11 +570,14 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalEvent(const QStringLi
     const ICalJobOutcome outcome{.changedLocalItems = true, .autoSyncMask = itemsChanged};
     CoreData* manager = CoreData::shared();
     if (!manager) return outcome;
-    m_iCalStore->eventsTakenIn(uids);
     // A file that comes back with a uid linked here (its calendar's folder
-    // moved aside and back) is an update of that event: replaced, its rows
-    // would lose what only the organizer keeps of them (tags, links, alerts).
-    // One the store does not hold after all is left alone, as ever.
+    // moved aside and back, or it read again after another program had it
+    // cut short) is an update of that event: replaced, its rows would lose
+    // what only the organizer keeps of them (tags, links, alerts). The update
+    // takes it in after the person's owed changes, which go on top of the
+    // version before (taken in here first, the person's end of a series was
+    // written over that program's move as it was). One the store does not
+    // hold after all is left alone, as ever.
     QStringList fresh, linked;
     for (const QString& uid : uids) {
         if (!manager->getRootEventWithUID(uid)) {
@@ -584,6 +587,7 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalEvent(const QStringLi
         const std::optional<CalEventList> events = getICalEventsWithEventUIDList({uid});
         if (events && !events->isEmpty() && events->first()->calendar()) linked << uid;
     }
+    m_iCalStore->eventsTakenIn(fresh);
     if (!linked.isEmpty()) waitToOneWaySyncUpdateFromICalEvent(linked);
     for (const QString& uid : fresh) {
         const std::optional<CalEventList> events = getICalEventsWithEventUIDList({uid});

@@ -137,6 +137,7 @@ protected:
         ICalJob notice;
         notice.kind = ICalJob::Kind::UpdateEventsFromICal;
         notice.uids = {uid};
+        settle();  // the store's own notice first, as in the program
         sync->importWork(notice);
         settle();
     }

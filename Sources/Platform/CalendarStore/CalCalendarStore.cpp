@@ -452,17 +452,24 @@ bool CalCalendarStore::keepTakenInVersion(const QString& uid, bool task, const Q
     if (in.status() != QDataStream::Ok || !in.atEnd()) return false;
     std::lock_guard lock(m_mutex);
     // An older version kept while running stays: it was taken in before this one.
-    if (!m_eventsNotTakenIn.contains(uid)) m_eventsNotTakenIn.insert(uid, {nullptr, digests});
+    if (!m_eventsNotTakenIn.contains(uid)) m_eventsNotTakenIn.insert(uid, {nullptr, digests, true});
     return true;
 }
 
 void CalCalendarStore::forgetTakenInVersion(const QString& uid, bool task)
 {
     std::lock_guard lock(m_mutex);
-    if (task)
+    if (task) {
         m_tasksNotTakenIn.remove(uid);
-    else
-        m_eventsNotTakenIn.remove(uid);
+        return;
+    }
+    // One kept while running (the version before another program's change,
+    // with its rule and dates) stays until the organizer takes the file in:
+    // forgotten after a write the file refused, the next try had the owed
+    // digests alone, and the person's end of a series no longer went on
+    // that program's rule.
+    const auto kept = m_eventsNotTakenIn.constFind(uid);
+    if (kept != m_eventsNotTakenIn.cend() && kept->fromOwedBase) m_eventsNotTakenIn.erase(kept);
 }
 
 namespace {

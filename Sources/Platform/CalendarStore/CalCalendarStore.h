@@ -409,6 +409,7 @@ private:
     struct VersionNotTakenIn {
         std::shared_ptr<const ICalEventFileData> events;
         QList<EventDigest> digests;
+        bool fromOwedBase = false;  // put by keepTakenInVersion: its forget takes it away
     };
     QHash<QString, VersionNotTakenIn> m_eventsNotTakenIn;
     QHash<QString, std::shared_ptr<const ICalTaskData>> m_tasksNotTakenIn;
