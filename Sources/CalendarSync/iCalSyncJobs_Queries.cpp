@@ -336,7 +336,14 @@ CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occu
             found = event;
     // Half a day off or more, it is another occurrence: deleted, it was lost.
     if (found && toDelete && distance(found) >= halfADay) return nullptr;
-    return found;
+    if (found) return found;
+    // Moved by more, or off its own rule (a start moved over midnight, its
+    // weekday left): the occurrence of the same count in the file now, so
+    // that the change is not dropped as having nothing to go to. Not for the
+    // dates a series' write deletes again (most are deleted already).
+    const Date now = toDelete && !changedFirst ? Date() : m_iCalStore->occurrenceNowOf(uid, occurrence);
+    const CalEventPtr counted = now ? getIEventWithUID(uid, now, now) : nullptr;
+    return counted && counted->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970() ? counted : nullptr;
 }
 
 CalEventList iCalSyncJobs::getIEventsWithUID(const QString& uid, const QList<PairOfDate>& pairs) const

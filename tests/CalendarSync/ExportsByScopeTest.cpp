@@ -82,9 +82,10 @@ protected:
         return rewritable(series);
     }
     // Another program's New York series, as a full sync takes it in: daily
-    // at 9:00, its first moved to 11:00; or weekly by a rule naming no
-    // weekday, an hour from `weeklyFrom`.
-    Rewritten newYorkSeries(const QByteArray& weeklyFrom = {}, const QByteArray& weeklyTo = {})
+    // at 9:00, its first moved to 11:00; or weekly (by a rule naming no
+    // weekday unless given one), an hour from `weeklyFrom`.
+    Rewritten newYorkSeries(const QByteArray& weeklyFrom = {}, const QByteArray& weeklyTo = {},
+                            const QByteArray& weekly = "FREQ=WEEKLY")
     {
         const QString uid = QStringLiteral("standup-%1").arg(++newYorkSeriesMade);
         QFile out(calendarFolder() + QStringLiteral("/Events/") + uid + QStringLiteral(".ics"));
@@ -93,7 +94,7 @@ protected:
         if (!weeklyFrom.isEmpty())
             out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + head +
                       "DTSTART;TZID=America/New_York:" + weeklyFrom + "\r\nDTEND;TZID=America/New_York:" + weeklyTo +
-                      "\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+                      "\r\nRRULE:" + weekly + "\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         else
         out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + head +
                   "DTSTART;TZID=America/New_York:20140320T090000\r\nDTEND;TZID=America/New_York:20140320T100000\r\n"
@@ -429,10 +430,10 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
     enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight };
+                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight, RetitleOneOffItsRule };
     // Another program's series come last: the store is opened anew for each.
     for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteOneOfADailyOverMidnight, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                                DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight}) {
+                                DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, RetitleOneOffItsRule}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
                      : change == RetitleAllFromTheFirstShown ? "all from the first shown"
@@ -445,6 +446,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                      : change == RetitleLaterWeeklyBackAcrossMidnight ? "a new title of the later ones of it, moved back across midnight"
                      : change == RetitleOneAcrossMidnight ? "a new title of one, the series moved across midnight here"
                      : change == DeleteOneAcrossMidnight ? "only this one, the series moved across midnight here"
+                     : change == RetitleOneOffItsRule ? "a new title of one, the series' start moved over midnight off the weekday its rule names"
                      : "only this one of a daily series over midnight, one deleted before, the series moved an hour later");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
@@ -456,6 +458,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         const bool daily = change == DeleteOneOfADailyOverMidnight;
         Rewritten file = change == DeleteLaterFirstChangedInNewYork ? newYorkSeries()
                          : change == DeleteLaterWeeklyAcrossMidnight ? newYorkSeries("20140305T233000", "20140306T003000")
+                         : change == RetitleOneOffItsRule ? newYorkSeries("20140305T233000", "20140306T003000", "FREQ=WEEKLY;BYDAY=WE")
                          : thursdays                                 ? newYorkSeries("20140306T003000", "20140306T013000")
                          : overMidnight                              ? newYorkSeries("20140312T183000", "20140312T193000")
                          : daily                                     ? watchedSeries(local(2014, 3, 18, 23, 30))
@@ -480,10 +483,27 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             settle();
             file = rewritable(Task::initWithPrimaryKey(file.item->primaryKey()));
         }
+        QByteArray moved = QByteArray(file.whole).replace("T100000", "T110000").replace("T090000", "T100000");
+        // Or every other day from a day later: the person's end stays on 25 March, by the day.
+        if (change == DeleteLaterOfANewRule)
+            moved = QByteArray(file.whole).replace("20140320T", "20140321T").replace("FREQ=DAILY", "FREQ=DAILY;INTERVAL=2");
+        // Or the series an hour later, its deleted 20th left at 9:00 (which shows the 20th again).
+        // Or, weekly late on Wednesdays in New York, to Thursdays half past midnight.
+        if (change == DeleteLaterWeeklyAcrossMidnight || change == RetitleOneOffItsRule)
+            moved = QByteArray(file.whole).replace("20140306T003000", "20140306T013000").replace("20140305T233000", "20140306T003000");
+        // Or back to Wednesdays 23:30; or from 18:30 to 19:30 there, over midnight here.
+        if (thursdays)
+            moved = QByteArray(file.whole).replace("20140306T003000", "20140305T233000").replace("20140306T013000", "20140306T003000");
+        if (daily)
+            moved = QByteArray(file.whole).replace("20140319T003000", "20140319T013000").replace("20140318T233000", "20140319T003000").replace("20140320T233000", "20140321T003000");
+        if (overMidnight)
+            moved = QByteArray(file.whole).replace("20140312T193000", "20140312T203000").replace("20140312T183000", "20140312T193000");
+        if (change == RetitleAllDeletedDateLeft)
+            moved = QByteArray(file.whole).replace("T100000", "T110000").replace("DTSTART:20140320T090000", "DTSTART:20140320T100000");
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
         const int day = fromFirstShown                               ? 21
                         : change == DeleteLaterWeeklyAcrossMidnight   ? 20
-                        : thursdays                                   ? 13
+                        : thursdays || change == RetitleOneOffItsRule ? 13
                         : overMidnight                                ? 19
                         : daily                                       ? 22
                         : change >= DeleteLaterFirstDeleted           ? 23
@@ -496,7 +516,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         } else if (fromFirstShown) {
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditAllFutureOperatorWithEvent(instances.first()));
-        } else if (change == RetitleOne || change == RetitleOneAcrossMidnight) {
+        } else if (change == RetitleOne || change == RetitleOneAcrossMidnight || change == RetitleOneOffItsRule) {
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(instances.first()));
         } else {
@@ -504,23 +524,6 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                                             : dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false));
         }
         settle();
-        QByteArray moved = QByteArray(file.whole).replace("T100000", "T110000").replace("T090000", "T100000");
-        // Or every other day from a day later: the person's end stays on 25 March, by the day.
-        if (change == DeleteLaterOfANewRule)
-            moved = QByteArray(file.whole).replace("20140320T", "20140321T").replace("FREQ=DAILY", "FREQ=DAILY;INTERVAL=2");
-        // Or the series an hour later, its deleted 20th left at 9:00 (which shows the 20th again).
-        // Or, weekly late on Wednesdays in New York, to Thursdays half past midnight.
-        if (change == DeleteLaterWeeklyAcrossMidnight)
-            moved = QByteArray(file.whole).replace("20140306T003000", "20140306T013000").replace("20140305T233000", "20140306T003000");
-        // Or back to Wednesdays 23:30; or from 18:30 to 19:30 there, over midnight here.
-        if (thursdays)
-            moved = QByteArray(file.whole).replace("20140306T003000", "20140305T233000").replace("20140306T013000", "20140306T003000");
-        if (daily)
-            moved = QByteArray(file.whole).replace("20140319T003000", "20140319T013000").replace("20140318T233000", "20140319T003000").replace("20140320T233000", "20140321T003000");
-        if (overMidnight)
-            moved = QByteArray(file.whole).replace("20140312T193000", "20140312T203000").replace("20140312T183000", "20140312T193000");
-        if (change == RetitleAllDeletedDateLeft)
-            moved = QByteArray(file.whole).replace("T100000", "T110000").replace("DTSTART:20140320T090000", "DTSTART:20140320T100000");
         rewrite(file, moved, true);
         importNoticeOf(file.uid);
 
@@ -529,6 +532,15 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         if (daily) {
             // Not the day before each deleted one, which reaches over its midnight.
             EXPECT_EQ(startsBetween(*back, 18, 24), (QList<Date>{local(2014, 3, 19, 0, 30), local(2014, 3, 20, 0, 30), local(2014, 3, 22, 0, 30), local(2014, 3, 24, 0, 30)}));
+            continue;
+        }
+        if (change == RetitleOneOffItsRule) {
+            // Not dropped for want of the occurrence an hour later: on the
+            // second of the file's own, at the time the person saw.
+            ASSERT_EQ(back->overrides.size(), 1);
+            EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
+            EXPECT_EQ(back->overrides.first().recurrenceId, local(2014, 3, 12, 5, 30));
+            EXPECT_EQ(back->overrides.first().start, local(2014, 3, 13, 4, 30));
             continue;
         }
         if (change == DeleteOneAcrossMidnight) {

@@ -472,6 +472,36 @@ void CalCalendarStore::forgetTakenInVersion(const QString& uid, bool task)
     if (kept != m_eventsNotTakenIn.cend() && kept->fromOwedBase) m_eventsNotTakenIn.erase(kept);
 }
 
+Date CalCalendarStore::occurrenceNowOf(const QString& uid, const Date& occurrence) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto location = locateEventLocked(uid);
+    if (!location || !location->file->events || !location->file->events->master || !occurrence) return {};
+    const auto kept = m_eventsNotTakenIn.constFind(location->file->uid);
+    if (kept == m_eventsNotTakenIn.cend() || !kept->events || !kept->events->master) return {};
+    // The rule's occurrences alone: a date either version deleted still counts.
+    const auto ruleOnly = [](const ICalEventData& master) {
+        ICalEventFileData series;
+        series.uid = master.uid;
+        series.master = master;
+        series.master->exceptionDates.clear();
+        return series;
+    };
+    const ICalEventFileData before = ruleOnly(*kept->events->master);
+    const ICalEventFileData now = ruleOnly(*location->file->events->master);
+    // Ten years of a series at most: the owed write it serves is one.
+    const double span = occurrence.timeIntervalSinceDate(before.master->start);
+    if (span < 0 || span > 3660 * 86400.0) return {};
+    qsizetype count = -1;
+    const QList<ICalOccurrence> earlier = ICalendarFile::expand(before, before.master->start, occurrence.dateByAddingTimeInterval(1));
+    for (qsizetype i = 0; i < earlier.size(); ++i)
+        if (earlier[i].occurrence.wholeSecondsSince1970() == occurrence.wholeSecondsSince1970()) count = i;
+    if (count < 0) return {};
+    const QList<ICalOccurrence> later =
+        ICalendarFile::expand(now, now.master->start, now.master->start.dateByAddingTimeInterval(span + 40 * 86400.0));
+    return count < later.size() ? later[count].occurrence : Date();
+}
+
 namespace {
 
 bool sameStoreInstant(const Date& a, const Date& b)

@@ -197,6 +197,11 @@ public:
     // are not such a version.
     bool keepTakenInVersion(const QString& uid, bool task, const QByteArray& version);
     void forgetTakenInVersion(const QString& uid, bool task);
+    // Where an occurrence of a series as the organizer last took it in is in
+    // the file another program rewrote since: the occurrence of the same
+    // count from the series' start, by the rules (its deleted dates aside).
+    // Null where the store kept no such version, or it had no such occurrence.
+    Date occurrenceNowOf(const QString& uid, const Date& occurrence) const;
     // The file the index holds for an event uid (other programs may name
     // theirs otherwise); empty when the store knows none.
     QString eventFilePath(const QString& uid) const;
