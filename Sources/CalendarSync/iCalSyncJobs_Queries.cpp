@@ -337,10 +337,10 @@ CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occu
     // Half a day off or more, it is another occurrence: deleted, it was lost.
     if (found && toDelete && distance(found) >= halfADay) return nullptr;
     if (found) return found;
-    // Moved by more, or off its own rule (a start moved over midnight, its
-    // weekday left): the occurrence of the same count in the file now, so
-    // that the change is not dropped as having nothing to go to. Not for the
-    // dates a series' write deletes again (most are deleted already).
+    // Off its own rule (a start moved over midnight, its weekday left): the
+    // file's occurrence nearest to where the move took it, so that the change
+    // is not dropped as having nothing to go to. Not for the dates a series'
+    // write deletes again (most are deleted already).
     const Date now = toDelete && !changedFirst ? Date() : m_iCalStore->occurrenceNowOf(uid, occurrence);
     const CalEventPtr counted = now ? getIEventWithUID(uid, now, now) : nullptr;
     return counted && counted->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970() ? counted : nullptr;

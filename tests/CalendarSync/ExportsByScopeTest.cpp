@@ -430,10 +430,10 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
     enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight, RetitleOneOffItsRule };
+                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule };
     // Another program's series come last: the store is opened anew for each.
     for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteOneOfADailyOverMidnight, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                                DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, RetitleOneOffItsRule}) {
+                                DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
                      : change == RetitleAllFromTheFirstShown ? "all from the first shown"
@@ -447,6 +447,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                      : change == RetitleOneAcrossMidnight ? "a new title of one, the series moved across midnight here"
                      : change == DeleteOneAcrossMidnight ? "only this one, the series moved across midnight here"
                      : change == RetitleOneOffItsRule ? "a new title of one, the series' start moved over midnight off the weekday its rule names"
+                     : change == RetitleLaterOffItsRule ? "a new title of the later ones, the same move"
                      : "only this one of a daily series over midnight, one deleted before, the series moved an hour later");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
@@ -456,9 +457,11 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         const bool overMidnight = change == RetitleOneAcrossMidnight || change == DeleteOneAcrossMidnight;
         // Daily 23:30 to 0:30 here, its 20th deleted before.
         const bool daily = change == DeleteOneOfADailyOverMidnight;
+        // Wednesdays 23:30 in New York by a rule naming it, the start moved to Thursday 0:30.
+        const bool offItsRule = change == RetitleOneOffItsRule || change == RetitleLaterOffItsRule;
         Rewritten file = change == DeleteLaterFirstChangedInNewYork ? newYorkSeries()
                          : change == DeleteLaterWeeklyAcrossMidnight ? newYorkSeries("20140305T233000", "20140306T003000")
-                         : change == RetitleOneOffItsRule ? newYorkSeries("20140305T233000", "20140306T003000", "FREQ=WEEKLY;BYDAY=WE")
+                         : offItsRule ? newYorkSeries("20140305T233000", "20140306T003000", "FREQ=WEEKLY;BYDAY=WE")
                          : thursdays                                 ? newYorkSeries("20140306T003000", "20140306T013000")
                          : overMidnight                              ? newYorkSeries("20140312T183000", "20140312T193000")
                          : daily                                     ? watchedSeries(local(2014, 3, 18, 23, 30))
@@ -489,7 +492,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             moved = QByteArray(file.whole).replace("20140320T", "20140321T").replace("FREQ=DAILY", "FREQ=DAILY;INTERVAL=2");
         // Or the series an hour later, its deleted 20th left at 9:00 (which shows the 20th again).
         // Or, weekly late on Wednesdays in New York, to Thursdays half past midnight.
-        if (change == DeleteLaterWeeklyAcrossMidnight || change == RetitleOneOffItsRule)
+        if (change == DeleteLaterWeeklyAcrossMidnight || offItsRule)
             moved = QByteArray(file.whole).replace("20140306T003000", "20140306T013000").replace("20140305T233000", "20140306T003000");
         // Or back to Wednesdays 23:30; or from 18:30 to 19:30 there, over midnight here.
         if (thursdays)
@@ -503,14 +506,14 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
         const int day = fromFirstShown                               ? 21
                         : change == DeleteLaterWeeklyAcrossMidnight   ? 20
-                        : thursdays || change == RetitleOneOffItsRule ? 13
+                        : thursdays || offItsRule                     ? 13
                         : overMidnight                                ? 19
                         : daily                                       ? 22
                         : change >= DeleteLaterFirstDeleted           ? 23
                                                                       : 25;
         TaskList instances{occurrenceOf(file.item, day)};
         ASSERT_TRUE(instances.first());
-        if (change == RetitleLaterWeeklyBackAcrossMidnight) {
+        if (change == RetitleLaterWeeklyBackAcrossMidnight || change == RetitleLaterOffItsRule) {
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditAllFutureOperatorWithEvent(instances.first()));
         } else if (fromFirstShown) {
@@ -534,13 +537,25 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             EXPECT_EQ(startsBetween(*back, 18, 24), (QList<Date>{local(2014, 3, 19, 0, 30), local(2014, 3, 20, 0, 30), local(2014, 3, 22, 0, 30), local(2014, 3, 24, 0, 30)}));
             continue;
         }
-        if (change == RetitleOneOffItsRule) {
-            // Not dropped for want of the occurrence an hour later: on the
-            // second of the file's own, at the time the person saw.
-            ASSERT_EQ(back->overrides.size(), 1);
-            EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
-            EXPECT_EQ(back->overrides.first().recurrenceId, local(2014, 3, 12, 5, 30));
-            EXPECT_EQ(back->overrides.first().start, local(2014, 3, 13, 4, 30));
+        if (offItsRule) {
+            // The file's own occurrence nearest to the moved one (Wednesday
+            // 0:30 there, 5:30 here), at its times: the change not dropped
+            // for want of one an hour later, nor put back at the old hour.
+            if (change == RetitleOneOffItsRule) {
+                ASSERT_EQ(back->overrides.size(), 1);
+                EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
+                EXPECT_EQ(back->overrides.first().recurrenceId, local(2014, 3, 12, 5, 30));
+                EXPECT_EQ(back->overrides.first().start, local(2014, 3, 12, 5, 30));
+                continue;
+            }
+            EXPECT_EQ(startsBetween(*back, 1, 26), QList<Date>{local(2014, 3, 6, 6, 30)});
+            const TaskPtr rest = Task::initWithPrimaryKey(dataManager().modifyingTask()->primaryKey());
+            ASSERT_TRUE(rest && !rest->iCalUID().isEmpty());
+            const auto restBack = readBack(rest->iCalUID());
+            ASSERT_TRUE(restBack && restBack->master);
+            EXPECT_EQ(restBack->master->title, QStringLiteral("Checkup"));
+            EXPECT_EQ(startsBetween(*restBack, 1, 26),
+                      (QList<Date>{local(2014, 3, 12, 5, 30), local(2014, 3, 19, 5, 30), local(2014, 3, 26, 5, 30)}));
             continue;
         }
         if (change == DeleteOneAcrossMidnight) {

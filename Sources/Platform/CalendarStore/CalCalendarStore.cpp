@@ -472,36 +472,6 @@ void CalCalendarStore::forgetTakenInVersion(const QString& uid, bool task)
     if (kept != m_eventsNotTakenIn.cend() && kept->fromOwedBase) m_eventsNotTakenIn.erase(kept);
 }
 
-Date CalCalendarStore::occurrenceNowOf(const QString& uid, const Date& occurrence) const
-{
-    std::lock_guard lock(m_mutex);
-    const auto location = locateEventLocked(uid);
-    if (!location || !location->file->events || !location->file->events->master || !occurrence) return {};
-    const auto kept = m_eventsNotTakenIn.constFind(location->file->uid);
-    if (kept == m_eventsNotTakenIn.cend() || !kept->events || !kept->events->master) return {};
-    // The rule's occurrences alone: a date either version deleted still counts.
-    const auto ruleOnly = [](const ICalEventData& master) {
-        ICalEventFileData series;
-        series.uid = master.uid;
-        series.master = master;
-        series.master->exceptionDates.clear();
-        return series;
-    };
-    const ICalEventFileData before = ruleOnly(*kept->events->master);
-    const ICalEventFileData now = ruleOnly(*location->file->events->master);
-    // Ten years of a series at most: the owed write it serves is one.
-    const double span = occurrence.timeIntervalSinceDate(before.master->start);
-    if (span < 0 || span > 3660 * 86400.0) return {};
-    qsizetype count = -1;
-    const QList<ICalOccurrence> earlier = ICalendarFile::expand(before, before.master->start, occurrence.dateByAddingTimeInterval(1));
-    for (qsizetype i = 0; i < earlier.size(); ++i)
-        if (earlier[i].occurrence.wholeSecondsSince1970() == occurrence.wholeSecondsSince1970()) count = i;
-    if (count < 0) return {};
-    const QList<ICalOccurrence> later =
-        ICalendarFile::expand(now, now.master->start, now.master->start.dateByAddingTimeInterval(span + 40 * 86400.0));
-    return count < later.size() ? later[count].occurrence : Date();
-}
-
 namespace {
 
 bool sameStoreInstant(const Date& a, const Date& b)
@@ -602,6 +572,39 @@ std::optional<Date> endAlone(const std::optional<CalRecurrenceRule>& ours, const
     return ours->recurrenceEnd()->endDate();
 }
 
+// Of a series (its rule's occurrences, its deleted dates aside), the
+// occurrence nearest to `at` within a day and a half: where another program
+// moved a series' start over midnight and left its rule's weekday as it was,
+// an occurrence moved with the start is no occurrence of the file, and the
+// one of the file is on the day before or after.
+Date nearestOfRule(const ICalEventData& master, const Date& at)
+{
+    ICalEventFileData series;
+    series.uid = master.uid;
+    series.master = master;
+    series.master->exceptionDates.clear();
+    constexpr double reach = 36 * 3600.0;
+    Date nearest;
+    for (const ICalOccurrence& shown :
+         ICalendarFile::expand(series, at.dateByAddingTimeInterval(-reach), at.dateByAddingTimeInterval(reach))) {
+        const double off = std::abs(shown.occurrence.timeIntervalSinceDate(at));
+        if (off < reach && (!nearest || off < std::abs(nearest.timeIntervalSinceDate(at)))) nearest = shown.occurrence;
+    }
+    return nearest;
+}
+
+// Where the occurrence the person changed was in the version last read,
+// for a series another program moved off its own rule since (above).
+Date counterpartLastRead(const ICalEventData& lastRead, const Date& moved)
+{
+    return nearestOfRule(lastRead, moved);
+}
+
+Date counterpartLastRead(const CalCalendarStore::EventDigest&, const Date&)
+{
+    return {};
+}
+
 // The first occurrence of a series as last read that the end the person
 // gave it leaves out, where another program since moved the series to
 // another time of day: moved as the series moved. None for a move by whole
@@ -656,7 +659,8 @@ std::optional<Date> keepOutsideTimesOfOccurrence(ICalEventFields& ours, const La
     const double ourLength = ours.end ? ours.end.timeIntervalSinceDate(ours.start) : 0;
     // A caller that followed the other program's move itself (a split found
     // the occurrence it moved) left the times too.
-    const bool left = sameStoreInstant(ours.start, lastStart) || sameStoreInstant(ours.start, nowStart);
+    const bool left = sameStoreInstant(ours.start, lastStart) || sameStoreInstant(ours.start, nowStart)
+                      || (!now.recurrenceId && sameStoreInstant(ours.start, counterpartLastRead(lastRead, lastStart)));
     if (!left || std::abs(ourLength - lastLength) >= 1) return std::nullopt;
     ours.start = nowStart;
     ours.end = now.end ? nowStart.dateByAddingTimeInterval(now.end.timeIntervalSinceDate(now.start)) : Date();
@@ -731,6 +735,18 @@ ICalEventFields fieldsOf(const CalEvent& event)
 }
 
 }  // namespace
+
+Date CalCalendarStore::occurrenceNowOf(const QString& uid, const Date& occurrence) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto location = locateEventLocked(uid);
+    if (!location || !location->file->events || !location->file->events->master || !occurrence) return {};
+    const auto kept = m_eventsNotTakenIn.constFind(location->file->uid);
+    if (kept == m_eventsNotTakenIn.cend() || !kept->events || !kept->events->master) return {};
+    const ICalEventData& before = *kept->events->master;
+    const ICalEventData& now = *location->file->events->master;
+    return nearestOfRule(now, occurrence.dateByAddingTimeInterval(now.start.timeIntervalSinceDate(before.start)));
+}
 
 bool CalCalendarStore::nameIsTakenLocked(const CalendarEntry* calendar, const QString& uid) const
 {

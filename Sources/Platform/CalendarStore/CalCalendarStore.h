@@ -198,9 +198,10 @@ public:
     bool keepTakenInVersion(const QString& uid, bool task, const QByteArray& version);
     void forgetTakenInVersion(const QString& uid, bool task);
     // Where an occurrence of a series as the organizer last took it in is in
-    // the file another program rewrote since: the occurrence of the same
-    // count from the series' start, by the rules (its deleted dates aside).
-    // Null where the store kept no such version, or it had no such occurrence.
+    // the file another program rewrote since: moved as the series' start
+    // moved, the file's nearest within a day and a half (a start moved over
+    // midnight off its rule's weekday moves none onto the day it went to).
+    // Null where the store kept no such version, or it has none so near.
     Date occurrenceNowOf(const QString& uid, const Date& occurrence) const;
     // The file the index holds for an event uid (other programs may name
     // theirs otherwise); empty when the store knows none.
