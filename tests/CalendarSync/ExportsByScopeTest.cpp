@@ -486,23 +486,6 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             settle();
             file = rewritable(Task::initWithPrimaryKey(file.item->primaryKey()));
         }
-        QByteArray moved = QByteArray(file.whole).replace("T100000", "T110000").replace("T090000", "T100000");
-        // Or every other day from a day later: the person's end stays on 25 March, by the day.
-        if (change == DeleteLaterOfANewRule)
-            moved = QByteArray(file.whole).replace("20140320T", "20140321T").replace("FREQ=DAILY", "FREQ=DAILY;INTERVAL=2");
-        // Or the series an hour later, its deleted 20th left at 9:00 (which shows the 20th again).
-        // Or, weekly late on Wednesdays in New York, to Thursdays half past midnight.
-        if (change == DeleteLaterWeeklyAcrossMidnight || offItsRule)
-            moved = QByteArray(file.whole).replace("20140306T003000", "20140306T013000").replace("20140305T233000", "20140306T003000");
-        // Or back to Wednesdays 23:30; or from 18:30 to 19:30 there, over midnight here.
-        if (thursdays)
-            moved = QByteArray(file.whole).replace("20140306T003000", "20140305T233000").replace("20140306T013000", "20140306T003000");
-        if (daily)
-            moved = QByteArray(file.whole).replace("20140319T003000", "20140319T013000").replace("20140318T233000", "20140319T003000").replace("20140320T233000", "20140321T003000");
-        if (overMidnight)
-            moved = QByteArray(file.whole).replace("20140312T193000", "20140312T203000").replace("20140312T183000", "20140312T193000");
-        if (change == RetitleAllDeletedDateLeft)
-            moved = QByteArray(file.whole).replace("T100000", "T110000").replace("DTSTART:20140320T090000", "DTSTART:20140320T100000");
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
         const int day = fromFirstShown                               ? 21
                         : change == DeleteLaterWeeklyAcrossMidnight   ? 20
@@ -527,11 +510,43 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                                             : dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false));
         }
         settle();
+        QByteArray moved = QByteArray(file.whole).replace("T100000", "T110000").replace("T090000", "T100000");
+        // Or every other day from a day later: the person's end stays on 25 March, by the day.
+        if (change == DeleteLaterOfANewRule)
+            moved = QByteArray(file.whole).replace("20140320T", "20140321T").replace("FREQ=DAILY", "FREQ=DAILY;INTERVAL=2");
+        // Or the series an hour later, its deleted 20th left at 9:00 (which shows the 20th again).
+        // Or, weekly late on Wednesdays in New York, to Thursdays half past midnight.
+        if (change == DeleteLaterWeeklyAcrossMidnight || offItsRule)
+            moved = QByteArray(file.whole).replace("20140306T003000", "20140306T013000").replace("20140305T233000", "20140306T003000");
+        // Or back to Wednesdays 23:30; or from 18:30 to 19:30 there, over midnight here.
+        if (thursdays)
+            moved = QByteArray(file.whole).replace("20140306T003000", "20140305T233000").replace("20140306T013000", "20140306T003000");
+        if (daily)
+            moved = QByteArray(file.whole).replace("20140319T003000", "20140319T013000").replace("20140318T233000", "20140319T003000").replace("20140320T233000", "20140321T003000");
+        if (overMidnight)
+            moved = QByteArray(file.whole).replace("20140312T193000", "20140312T203000").replace("20140312T183000", "20140312T193000");
+        if (change == RetitleAllDeletedDateLeft)
+            moved = QByteArray(file.whole).replace("T100000", "T110000").replace("DTSTART:20140320T090000", "DTSTART:20140320T100000");
         rewrite(file, moved, true);
         importNoticeOf(file.uid);
 
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
+        // The person's title on one occurrence; on the rest a split made.
+        const auto expectChanged = [&](const Date& occurrence, const Date& start) {
+            ASSERT_EQ(back->overrides.size(), 1);
+            EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
+            if (occurrence) EXPECT_EQ(back->overrides.first().recurrenceId, occurrence);
+            EXPECT_EQ(back->overrides.first().start, start);
+        };
+        const auto expectRest = [&](const QList<Date>& starts) {
+            const TaskPtr rest = Task::initWithPrimaryKey(dataManager().modifyingTask()->primaryKey());
+            ASSERT_TRUE(rest && !rest->iCalUID().isEmpty());
+            const auto restBack = readBack(rest->iCalUID());
+            ASSERT_TRUE(restBack && restBack->master);
+            EXPECT_EQ(restBack->master->title, QStringLiteral("Checkup"));
+            EXPECT_EQ(startsBetween(*restBack, 1, 26), starts);
+        };
         if (daily) {
             // Not the day before each deleted one, which reaches over its midnight.
             EXPECT_EQ(startsBetween(*back, 18, 24), (QList<Date>{local(2014, 3, 19, 0, 30), local(2014, 3, 20, 0, 30), local(2014, 3, 22, 0, 30), local(2014, 3, 24, 0, 30)}));
@@ -542,20 +557,11 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             // 0:30 there, 5:30 here), at its times: the change not dropped
             // for want of one an hour later, nor put back at the old hour.
             if (change == RetitleOneOffItsRule) {
-                ASSERT_EQ(back->overrides.size(), 1);
-                EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
-                EXPECT_EQ(back->overrides.first().recurrenceId, local(2014, 3, 12, 5, 30));
-                EXPECT_EQ(back->overrides.first().start, local(2014, 3, 12, 5, 30));
+                expectChanged(local(2014, 3, 12, 5, 30), local(2014, 3, 12, 5, 30));
                 continue;
             }
             EXPECT_EQ(startsBetween(*back, 1, 26), QList<Date>{local(2014, 3, 6, 6, 30)});
-            const TaskPtr rest = Task::initWithPrimaryKey(dataManager().modifyingTask()->primaryKey());
-            ASSERT_TRUE(rest && !rest->iCalUID().isEmpty());
-            const auto restBack = readBack(rest->iCalUID());
-            ASSERT_TRUE(restBack && restBack->master);
-            EXPECT_EQ(restBack->master->title, QStringLiteral("Checkup"));
-            EXPECT_EQ(startsBetween(*restBack, 1, 26),
-                      (QList<Date>{local(2014, 3, 12, 5, 30), local(2014, 3, 19, 5, 30), local(2014, 3, 26, 5, 30)}));
+            expectRest({local(2014, 3, 12, 5, 30), local(2014, 3, 19, 5, 30), local(2014, 3, 26, 5, 30)});
             continue;
         }
         if (change == DeleteOneAcrossMidnight) {
@@ -565,9 +571,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         if (change == RetitleOneAcrossMidnight) {
             // Its change on the occurrence as moved, on the next day here.
             EXPECT_EQ(startsBetween(*back, 12, 21), (QList<Date>{local(2014, 3, 13, 0, 30), local(2014, 3, 20, 0, 30)}));
-            ASSERT_EQ(back->overrides.size(), 1);
-            EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
-            EXPECT_EQ(back->overrides.first().start, local(2014, 3, 20, 0, 30));
+            expectChanged(Date(), local(2014, 3, 20, 0, 30));
             continue;
         }
         if (thursdays) {
@@ -575,13 +579,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             // the day the end names; a split's rest on Wednesdays at the
             // other program's hour, not also on its old Thursdays.
             EXPECT_EQ(startsBetween(*back, 1, 26), QList<Date>{local(2014, 3, 6, 5, 30)});
-            if (change == DeleteLaterWeeklyBackAcrossMidnight) continue;
-            const TaskPtr rest = Task::initWithPrimaryKey(dataManager().modifyingTask()->primaryKey());
-            ASSERT_TRUE(rest && !rest->iCalUID().isEmpty());
-            const auto restBack = readBack(rest->iCalUID());
-            ASSERT_TRUE(restBack && restBack->master);
-            EXPECT_EQ(restBack->master->title, QStringLiteral("Checkup"));
-            EXPECT_EQ(startsBetween(*restBack, 1, 26), (QList<Date>{local(2014, 3, 13, 4, 30), local(2014, 3, 20, 4, 30)}));
+            if (change == RetitleLaterWeeklyBackAcrossMidnight) expectRest({local(2014, 3, 13, 4, 30), local(2014, 3, 20, 4, 30)});
             continue;
         }
         if (change >= RetitleAllFromTheFirstShown) {
