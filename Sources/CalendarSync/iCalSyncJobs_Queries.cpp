@@ -339,9 +339,9 @@ CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occu
     if (found) return found;
     // Off its own rule (a start moved over midnight, its weekday left): the
     // file's occurrence nearest to where the move took it, so that the change
-    // is not dropped as having nothing to go to. Not for the dates a series'
-    // write deletes again (most are deleted already).
-    const Date now = toDelete && !changedFirst ? Date() : m_iCalStore->occurrenceNowOf(uid, occurrence);
+    // is not dropped as having nothing to go to (none for a date deleted
+    // before it).
+    const Date now = m_iCalStore->occurrenceNowOf(uid, occurrence);
     const CalEventPtr counted = now ? getIEventWithUID(uid, now, now) : nullptr;
     return counted && counted->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970() ? counted : nullptr;
 }

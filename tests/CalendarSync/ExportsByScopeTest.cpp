@@ -430,10 +430,10 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
     enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule };
+                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule, DeleteOneOffItsRule };
     // Another program's series come last: the store is opened anew for each.
     for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteOneOfADailyOverMidnight, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                                DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule}) {
+                                DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule, DeleteOneOffItsRule}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
                      : change == RetitleAllFromTheFirstShown ? "all from the first shown"
@@ -448,6 +448,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                      : change == DeleteOneAcrossMidnight ? "only this one, the series moved across midnight here"
                      : change == RetitleOneOffItsRule ? "a new title of one, the series' start moved over midnight off the weekday its rule names"
                      : change == RetitleLaterOffItsRule ? "a new title of the later ones, the same move"
+                     : change == DeleteOneOffItsRule ? "only this one, the same move"
                      : "only this one of a daily series over midnight, one deleted before, the series moved an hour later");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
@@ -458,7 +459,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         // Daily 23:30 to 0:30 here, its 20th deleted before.
         const bool daily = change == DeleteOneOfADailyOverMidnight;
         // Wednesdays 23:30 in New York by a rule naming it, the start moved to Thursday 0:30.
-        const bool offItsRule = change == RetitleOneOffItsRule || change == RetitleLaterOffItsRule;
+        const bool offItsRule = change == RetitleOneOffItsRule || change == RetitleLaterOffItsRule || change == DeleteOneOffItsRule;
         Rewritten file = change == DeleteLaterFirstChangedInNewYork ? newYorkSeries()
                          : change == DeleteLaterWeeklyAcrossMidnight ? newYorkSeries("20140305T233000", "20140306T003000")
                          : offItsRule ? newYorkSeries("20140305T233000", "20140306T003000", "FREQ=WEEKLY;BYDAY=WE")
@@ -506,7 +507,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(instances.first()));
         } else {
-            ASSERT_TRUE(change == DeleteOne || change == DeleteOneAcrossMidnight || daily ? dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false)
+            ASSERT_TRUE(change == DeleteOne || change == DeleteOneAcrossMidnight || daily || offItsRule ? dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false)
                                             : dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false));
         }
         settle();
@@ -558,6 +559,10 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             // for want of one an hour later, nor put back at the old hour.
             if (change == RetitleOneOffItsRule) {
                 expectChanged(local(2014, 3, 12, 5, 30), local(2014, 3, 12, 5, 30));
+                continue;
+            }
+            if (change == DeleteOneOffItsRule) {
+                EXPECT_EQ(startsBetween(*back, 1, 20), (QList<Date>{local(2014, 3, 6, 6, 30), local(2014, 3, 19, 5, 30)}));
                 continue;
             }
             EXPECT_EQ(startsBetween(*back, 1, 26), QList<Date>{local(2014, 3, 6, 6, 30)});

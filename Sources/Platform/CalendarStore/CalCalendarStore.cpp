@@ -745,6 +745,9 @@ Date CalCalendarStore::occurrenceNowOf(const QString& uid, const Date& occurrenc
     if (kept == m_eventsNotTakenIn.cend() || !kept->events || !kept->events->master) return {};
     const ICalEventData& before = *kept->events->master;
     const ICalEventData& now = *location->file->events->master;
+    // A date that version had deleted stands for nothing now.
+    for (const Date& deleted : before.exceptionDates)
+        if (sameStoreInstant(deleted, occurrence)) return {};
     return nearestOfRule(now, occurrence.dateByAddingTimeInterval(now.start.timeIntervalSinceDate(before.start)));
 }
 
