@@ -149,8 +149,9 @@ public:
     // The occurrence of a series a change made at `occurrence` is written
     // to: the changed one of that date (changedFirst), else the nearest that
     // day or within half a day (another program may have moved the series
-    // over midnight since). To delete, none half a day off or more (the one
-    // asked for is deleted already; the nearest is another).
+    // over midnight since), else where the store follows another program's
+    // move of it, else (not to delete: the one asked for is deleted already,
+    // the nearest is another) the nearest that day.
     CalEventPtr occurrenceToWrite(const QString& uid, const Date& occurrence, bool toDelete, bool changedFirst = true) const;
     // getIEventWithUID for each pair (start, occurrence), answered in their
     // order, from one query over the days of all of them: a file with

@@ -334,16 +334,17 @@ CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occu
     for (const CalEventPtr& event : error.ok() ? near : CalEventList())
         if (event && event->uid() == uid && distance(event) < halfADay && (!found || distance(event) < distance(found)))
             found = event;
-    // Half a day off or more, it is another occurrence: deleted, it was lost.
-    if (found && toDelete && distance(found) >= halfADay) return nullptr;
-    if (found) return found;
+    if (found && distance(found) < halfADay) return found;
     // Off its own rule (a start moved over midnight, its weekday left): the
     // file's occurrence nearest to where the move took it, so that the change
     // is not dropped as having nothing to go to (none for a date deleted
     // before it).
-    const Date now = m_iCalStore->occurrenceNowOf(uid, occurrence);
-    const CalEventPtr counted = now ? getIEventWithUID(uid, now, now) : nullptr;
-    return counted && counted->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970() ? counted : nullptr;
+    if (const Date now = m_iCalStore->occurrenceNowOf(uid, occurrence)) {
+        const CalEventPtr moved = getIEventWithUID(uid, now, now);
+        if (moved && moved->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970()) return moved;
+    }
+    // Half a day off or more, it is another occurrence: deleted, it was lost.
+    return toDelete ? nullptr : found;
 }
 
 CalEventList iCalSyncJobs::getIEventsWithUID(const QString& uid, const QList<PairOfDate>& pairs) const

@@ -85,7 +85,7 @@ protected:
     // at 9:00, its first moved to 11:00; or weekly (by a rule naming no
     // weekday unless given one), an hour from `weeklyFrom`.
     Rewritten newYorkSeries(const QByteArray& weeklyFrom = {}, const QByteArray& weeklyTo = {},
-                            const QByteArray& weekly = "FREQ=WEEKLY")
+                            const QByteArray& weekly = "FREQ=WEEKLY", const QByteArray& zone = "America/New_York")
     {
         const QString uid = QStringLiteral("standup-%1").arg(++newYorkSeriesMade);
         QFile out(calendarFolder() + QStringLiteral("/Events/") + uid + QStringLiteral(".ics"));
@@ -93,7 +93,7 @@ protected:
         const QByteArray head = "BEGIN:VEVENT\r\nUID:" + uid.toLatin1() + "\r\nDTSTAMP:20140301T000000Z\r\n";
         if (!weeklyFrom.isEmpty())
             out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + head +
-                      "DTSTART;TZID=America/New_York:" + weeklyFrom + "\r\nDTEND;TZID=America/New_York:" + weeklyTo +
+                      "DTSTART;TZID=" + zone + ":" + weeklyFrom + "\r\nDTEND;TZID=" + zone + ":" + weeklyTo +
                       "\r\nRRULE:" + weekly + "\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         else
         out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + head +
@@ -430,10 +430,10 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
     enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule, DeleteOneOffItsRule };
+                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule, DeleteOneOffItsRule, DeleteOneOffItsRuleHere };
     // Another program's series come last: the store is opened anew for each.
     for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteOneOfADailyOverMidnight, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                                DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule, DeleteOneOffItsRule}) {
+                                DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule, DeleteOneOffItsRule, DeleteOneOffItsRuleHere}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
                      : change == RetitleAllFromTheFirstShown ? "all from the first shown"
@@ -449,6 +449,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                      : change == RetitleOneOffItsRule ? "a new title of one, the series' start moved over midnight off the weekday its rule names"
                      : change == RetitleLaterOffItsRule ? "a new title of the later ones, the same move"
                      : change == DeleteOneOffItsRule ? "only this one, the same move"
+                     : change == DeleteOneOffItsRuleHere ? "only this one, the same move of a series on this clock"
                      : "only this one of a daily series over midnight, one deleted before, the series moved an hour later");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
@@ -459,10 +460,12 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         // Daily 23:30 to 0:30 here, its 20th deleted before.
         const bool daily = change == DeleteOneOfADailyOverMidnight;
         // Wednesdays 23:30 in New York by a rule naming it, the start moved to Thursday 0:30.
-        const bool offItsRule = change == RetitleOneOffItsRule || change == RetitleLaterOffItsRule || change == DeleteOneOffItsRule;
+        const bool offItsRule = change == RetitleOneOffItsRule || change == RetitleLaterOffItsRule || change == DeleteOneOffItsRule
+                                || change == DeleteOneOffItsRuleHere;
         Rewritten file = change == DeleteLaterFirstChangedInNewYork ? newYorkSeries()
                          : change == DeleteLaterWeeklyAcrossMidnight ? newYorkSeries("20140305T233000", "20140306T003000")
-                         : offItsRule ? newYorkSeries("20140305T233000", "20140306T003000", "FREQ=WEEKLY;BYDAY=WE")
+                         : offItsRule ? newYorkSeries("20140305T233000", "20140306T003000", "FREQ=WEEKLY;BYDAY=WE",
+                                                      change == DeleteOneOffItsRuleHere ? "Europe/Paris" : "America/New_York")
                          : thursdays                                 ? newYorkSeries("20140306T003000", "20140306T013000")
                          : overMidnight                              ? newYorkSeries("20140312T183000", "20140312T193000")
                          : daily                                     ? watchedSeries(local(2014, 3, 18, 23, 30))
@@ -490,6 +493,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         rewrite(file, file.whole.left(file.whole.size() / 2), false);
         const int day = fromFirstShown                               ? 21
                         : change == DeleteLaterWeeklyAcrossMidnight   ? 20
+                        : change == DeleteOneOffItsRuleHere           ? 12
                         : thursdays || offItsRule                     ? 13
                         : overMidnight                                ? 19
                         : daily                                       ? 22
@@ -563,6 +567,11 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             }
             if (change == DeleteOneOffItsRule) {
                 EXPECT_EQ(startsBetween(*back, 1, 20), (QList<Date>{local(2014, 3, 6, 6, 30), local(2014, 3, 19, 5, 30)}));
+                continue;
+            }
+            // The Wednesday 0:30 of the day deleted from, which the day's search finds 23 hours off.
+            if (change == DeleteOneOffItsRuleHere) {
+                EXPECT_EQ(startsBetween(*back, 1, 20), (QList<Date>{local(2014, 3, 6, 0, 30), local(2014, 3, 19, 0, 30)}));
                 continue;
             }
             EXPECT_EQ(startsBetween(*back, 1, 26), QList<Date>{local(2014, 3, 6, 6, 30)});
