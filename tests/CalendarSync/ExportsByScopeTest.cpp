@@ -23,6 +23,16 @@ protected:
         ASSERT_TRUE(sync->createNewEventOnICal(root, 1));
         seriesUid = root->iCalUID();
         ASSERT_FALSE(seriesUid.isEmpty());
+        NotificationCenter::defaultCenter().addObserver(&noticeWatcher, CalEventsChangedExternallyNotification, nullptr,
+                                                        [this](const Notification& n) {
+                                                            for (const QString& key : {CalInsertedRecordsKey, CalUpdatedRecordsKey})
+                                                                noticed += n.userInfo().value(key).toStringList();
+                                                        });
+    }
+    void TearDown() override
+    {
+        NotificationCenter::defaultCenter().removeObserver(&noticeWatcher);
+        ExportsTest::TearDown();
     }
 
     // The occurrence the views show on that day of March, as the user picks it.
@@ -122,6 +132,7 @@ protected:
     // the store reads it so (a file cut short as unreadable).
     void rewrite(const Rewritten& file, const QByteArray& bytes, std::optional<bool> readable)
     {
+        noticed.clear();
         QFile out(file.path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size());
         out.close();
@@ -132,19 +143,23 @@ protected:
             return read == *readable && (read || error.code == CalError::Code::CannotRead);
         }));
     }
-    // The store's notice of the file, imported.
+    // The store's notice of the file since it was last written, imported
+    // as the program does; a store opened since has none to give, and the
+    // notice is posted as it would be. Its import waits its turn behind any
+    // other (run beside one, both wrote the person's owed change at once).
     void importNoticeOf(const QString& uid)
     {
-        ICalJob notice;
-        notice.kind = ICalJob::Kind::UpdateEventsFromICal;
-        notice.uids = {uid};
-        settle();  // the store's own notice first, as in the program
-        sync->importWork(notice);
+        if (!processEventsUntil([&] { return noticed.contains(uid); }, 2500))
+            NotificationCenter::defaultCenter().postNotificationName(
+                CalEventsChangedExternallyNotification, store.get(),
+                {{CalInsertedRecordsKey, QStringList()}, {CalUpdatedRecordsKey, QStringList{uid}}, {CalDeletedRecordsKey, QStringList()}});
         settle();
     }
 
     TaskPtr root;
     QString seriesUid;
+    QObject noticeWatcher;
+    QStringList noticed;  // by the store since the last rewrite
 };
 
 }  // namespace
