@@ -239,6 +239,39 @@ bool ruleGives(const Task& root, const Date& date)
     return (next && *next == date) || date == root.startTime();
 }
 
+// The occurrence the person picked may be one the series no longer gives:
+// another program's move of the series was taken in while the question of
+// the change's scope stood open. It then stands for the series' occurrence
+// nearest to it within half a day (a daily series' next lies a day off, so
+// none other can be taken for it), and times left as picked go with it.
+// With none there it stays as it is.
+void followSeriesMovedMeanwhile(Task& event, const Task& root)
+{
+    const Date picked = event.occurrence();
+    if (kindOf(event) != EventKind::Instance || !hasDate(picked) || ruleGives(root, picked)) return;
+    constexpr double halfDay = 12 * 3600;
+    const RecurrenceSeries series = root.recurrenceSeries();
+    const auto offBy = [&](const Date& date) { return std::abs(date.timeIntervalSinceDate(picked)); };
+    std::optional<Date> nearest;
+    for (std::optional<Date> next = RecurrenceExpander::nextOccurrence(series, picked.dateByAddingTimeInterval(-halfDay));
+         next && next->timeIntervalSinceDate(picked) < halfDay; next = RecurrenceExpander::nextOccurrence(series, *next))
+        if (!nearest || offBy(*next) < offBy(*nearest)) nearest = next;
+    if (!nearest) return;
+    // A weekly rule whose weekday the move took along: the picked one still
+    // names the old day, and a split from it would put the later
+    // occurrences back there.
+    if (event.repeatType() == root.repeatType() && event.repeatOptions() != root.repeatOptions()
+        && RepeatRule::optionsMovedWithStart(event.repeatType(), event.repeatOptions(), event.repeatOptions(), picked, *nearest)
+               == root.repeatOptions())
+        event.setRepeatOptions(root.repeatOptions());
+    if (event.startTime() == picked) {
+        const double length = event.endTime().timeIntervalSinceDate(event.startTime());
+        event.setStartTime(*nearest);
+        event.setEndTime(nearest->dateByAddingTimeInterval(length));
+    }
+    event.setOccurrence(*nearest);
+}
+
 // The part of a series from an occurrence on, carried over to the series
 // that goes on from there, as the store carries it in the file: the
 // occurrences deleted there, the extra dates (rows the rule does not give)
@@ -517,6 +550,7 @@ bool CoreData::doEditAllFutureOperatorWithEvent(const TaskPtr& event)
     const TaskPtr root =
         getRootEventWithParentID(event->parentId() != rootParent ? event->parentId() : event->primaryKey());
     if (!root) return false;
+    followSeriesMovedMeanwhile(*event, *root);
     const Date occurrence = occurrenceOf(*event, *root);
     const Date end = Utilities::newDateFromDate(occurrence, endBeforeOccurrence);
     if (seriesIsEmptyUntil(root, end)) {
@@ -659,6 +693,7 @@ TaskPtr CoreData::detachOccurrence(const TaskPtr& event, qint64 rootKey)
 {
     const TaskPtr root = getRootEventWithParentID(rootKey);
     if (!root) return nullptr;
+    followSeriesMovedMeanwhile(*event, *root);
     const Date occurrence = occurrenceOf(*event, *root);
     const TaskPtr detached = oneOffCopy(*event, occurrence);
     // Across a clock change its length is the time that elapses, as the
@@ -718,9 +753,10 @@ TaskPtr CoreData::doDeleteAllFutureOperatorWithEvent(const TaskPtr& event, bool 
     if (!event) return nullptr;
     Transaction transaction;
     if (!transaction.isOpen()) return nullptr;
-    const TaskPtr handedIn = event->copy();
     const TaskPtr root = getOriginTaskForTaskInDB(event);
     if (!root) return nullptr;
+    followSeriesMovedMeanwhile(*event, *root);
+    const TaskPtr handedIn = event->copy();
     const Date occurrence = occurrenceOf(*event, *root);
     const Date end = Utilities::newDateFromDate(occurrence, endBeforeOccurrence);
     root->setIsRepeatForever(0);
@@ -800,6 +836,7 @@ TaskPtr CoreData::doDeleteOnlyThisOperatorWithEvent(const TaskPtr& event, bool n
 TaskPtr CoreData::deleteSeriesOccurrence(const TaskPtr& event, const TaskPtr& root, bool updateList, bool needSync,
                                          bool sameThread)
 {
+    followSeriesMovedMeanwhile(*event, *root);
     const Date occurrence = occurrenceOf(*event, *root);
     const TaskPtr oneOff = oneOffCopy(*event, occurrence);
     oneOff->setICalUID(root->iCalUID());

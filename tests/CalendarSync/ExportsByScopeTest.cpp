@@ -3,6 +3,8 @@
 #include "CalCalendarStoreShared.h"
 #include "LocalNotification.h"
 
+#include <QDateTime>
+
 #include <functional>
 
 namespace {
@@ -80,11 +82,12 @@ protected:
         QString uid, path;
         QByteArray whole;
     };
-    // A daily series like the one above, new for each row, once the store
-    // watches its folders.
-    Rewritten watchedSeries(const Date& start = local(2014, 3, 20, 9))
+    // A daily series like the one above (or a weekly one on its start's
+    // weekday), new for each row, once the store watches its folders.
+    Rewritten watchedSeries(const Date& start = local(2014, 3, 20, 9), bool weekly = false)
     {
-        const TaskPtr series = storedEvent(start, start.dateByAddingTimeInterval(3600), 1);
+        const TaskPtr series = storedEvent(start, start.dateByAddingTimeInterval(3600), weekly ? 2 : 1);
+        if (weekly) series->setRepeatOptions(QStringLiteral("1/%1/0").arg(Utilities::getWeekday(start)));
         series->setRepeatStartDate(series->startTime());
         EXPECT_TRUE(series->dehydrate());
         EXPECT_TRUE(sync->createNewEventOnICal(series, 1));
@@ -884,4 +887,83 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     EXPECT_FALSE(store->keepTakenInVersion(oneOffUid, false, version.chopped(3)));
     EXPECT_FALSE(store->keepTakenInVersion(oneOffUid, false, version + "x"));
     EXPECT_TRUE(store->keepTakenInVersion(oneOffUid, false, version));
+}
+
+// The person picks an occurrence (its question of scope open) while another
+// program moves the series an hour, and answers once the move is taken in:
+// the change goes to that occurrence as moved, in the file and in the views,
+// not to the hour it was picked at, which the series no longer has.
+TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesToItsOccurrenceAsMoved)
+{
+    enum Change { RetitleOne, DeleteOne, RetitleLater, DeleteLater };
+    struct Row {
+        const char* name;
+        Date start, moved, picked;  // the series' first before and after the move; the occurrence picked
+        bool weekly;                // on the weekday of its start, the move taking it along
+        Change change;
+    };
+    const Row rows[] = {
+        {"a new title of one", local(2014, 3, 20, 9), local(2014, 3, 20, 10), local(2014, 3, 23, 9), false, RetitleOne},
+        {"only this one deleted", local(2014, 3, 20, 9), local(2014, 3, 20, 10), local(2014, 3, 23, 9), false, DeleteOne},
+        {"a new title of one, moved back over midnight", local(2014, 3, 18, 0, 30), local(2014, 3, 17, 23, 30), local(2014, 3, 23, 0, 30), false, RetitleOne},
+        {"only this one deleted, moved back over midnight", local(2014, 3, 18, 0, 30), local(2014, 3, 17, 23, 30), local(2014, 3, 23, 0, 30), false, DeleteOne},
+        {"a new title of the later weekly ones, moved back over midnight", local(2014, 3, 6, 0, 30), local(2014, 3, 5, 23, 30), local(2014, 3, 13, 0, 30), true, RetitleLater},
+        {"the later weekly ones deleted, moved back over midnight", local(2014, 3, 6, 0, 30), local(2014, 3, 5, 23, 30), local(2014, 3, 13, 0, 30), true, DeleteLater},
+    };
+    const auto stamp = [](const Date& date) {
+        return QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970()).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Rewritten file = watchedSeries(row.start, row.weekly);
+        TaskList instances;
+        dataManager().fillRepeatEventInstances({file.item}, instances, row.picked, row.picked);
+        instances.removeIf([&](const TaskPtr& instance) { return instance->startTime() != row.picked; });
+        ASSERT_EQ(instances.size(), 1);
+        const double hour = 3600;
+        QByteArray moved = QByteArray(file.whole).replace(stamp(row.start), "@S").replace(stamp(row.start.dateByAddingTimeInterval(hour)), "@E");
+        moved.replace("@S", stamp(row.moved)).replace("@E", stamp(row.moved.dateByAddingTimeInterval(hour))).replace("BYDAY=TH", "BYDAY=WE");
+        rewrite(file, moved, true);
+        importNoticeOf(file.uid);
+        ASSERT_EQ(Task::initWithPrimaryKey(file.item->primaryKey())->startTime(), row.moved);
+
+        const TaskPtr& picked = instances.first();
+        picked->setTaskName(QStringLiteral("Checkup"));
+        ASSERT_TRUE(row.change == RetitleOne     ? dataManager().doEditOnlyThisOperatorWithEvent(picked)
+                    : row.change == RetitleLater ? dataManager().doEditAllFutureOperatorWithEvent(picked)
+                    : row.change == DeleteOne    ? bool(dataManager().doDeleteOnlyThisOperatorWithEvent(picked, false))
+                                                 : bool(dataManager().doDeleteAllFutureOperatorWithEvent(picked, false)));
+        settle();
+        // The file's occurrences from its first to two after the one picked, as moved.
+        const Date occurrence = row.picked.dateByAddingTimeInterval(row.moved.timeIntervalSinceDate(row.start));
+        const double step = row.weekly ? 7 * 86400 : 86400;
+        const auto starts = [&](const ICalEventFileData& back) {
+            QList<Date> all;
+            for (const ICalOccurrence& each : ICalendarFile::expand(back, row.moved, occurrence.dateByAddingTimeInterval(2 * step)))
+                all << each.start;
+            return all;
+        };
+        QList<Date> shown, rest;
+        for (Date at = row.moved; at <= occurrence.dateByAddingTimeInterval(2 * step); at = at.dateByAddingTimeInterval(step))
+            (at < occurrence || row.change == RetitleOne || (at > occurrence && row.change == DeleteOne) ? shown : rest) << at;
+        const auto back = readBack(file.uid);
+        ASSERT_TRUE(back && back->master);
+        EXPECT_EQ(starts(*back), shown);
+        if (row.change == RetitleOne) {
+            ASSERT_EQ(back->overrides.size(), 1);
+            EXPECT_EQ(back->overrides.first().recurrenceId, occurrence);
+            EXPECT_EQ(back->overrides.first().start, occurrence);
+            EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
+        }
+        if (row.change == RetitleLater) {
+            const auto split = readBack(Task::initWithPrimaryKey(dataManager().modifyingTask()->primaryKey())->iCalUID());
+            ASSERT_TRUE(split && split->master);
+            EXPECT_EQ(split->master->title, QStringLiteral("Checkup"));
+            EXPECT_EQ(starts(*split), rest);
+        }
+        // The series here no longer shows the occurrence itself either.
+        instances.clear();
+        dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(file.item->primaryKey())}, instances, occurrence, occurrence);
+        EXPECT_FALSE(std::any_of(instances.cbegin(), instances.cend(), [&](const TaskPtr& each) { return each->startTime() == occurrence; }));
+    }
 }
