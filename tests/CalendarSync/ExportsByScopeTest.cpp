@@ -448,9 +448,9 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
 TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWrittenOnceItReadsAgain)
 {
     enum Change { DeleteOne, DeleteLater, RetitleOne, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
-                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule, DeleteOneOffItsRule, DeleteOneOffItsRuleHere };
+                  DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, DeleteOneOfADailyOverMidnight, DeleteLaterOfADailyOverMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule, DeleteOneOffItsRule, DeleteOneOffItsRuleHere };
     // Another program's series come last: the store is opened anew for each.
-    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteOneOfADailyOverMidnight, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
+    for (const Change change : {DeleteOne, DeleteLater, RetitleOne, DeleteOneOfADailyOverMidnight, DeleteLaterOfADailyOverMidnight, DeleteLaterOfANewRule, RetitleAllFromTheFirstShown, RetitleAllDeletedDateLeft, DeleteLaterFirstDeleted, DeleteLaterFirstChanged, DeleteLaterFirstChangedInNewYork, DeleteLaterWeeklyAcrossMidnight,
                                 DeleteLaterWeeklyBackAcrossMidnight, RetitleLaterWeeklyBackAcrossMidnight, RetitleOneAcrossMidnight, DeleteOneAcrossMidnight, RetitleOneOffItsRule, RetitleLaterOffItsRule, DeleteOneOffItsRule, DeleteOneOffItsRuleHere}) {
         SCOPED_TRACE(change == DeleteOne ? "only this one" : change == DeleteLater ? "this and the later ones"
                      : change == RetitleOne ? "its title" : change == DeleteLaterOfANewRule ? "the later ones, the rule changed outside"
@@ -468,6 +468,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
                      : change == RetitleLaterOffItsRule ? "a new title of the later ones, the same move"
                      : change == DeleteOneOffItsRule ? "only this one, the same move"
                      : change == DeleteOneOffItsRuleHere ? "only this one, the same move of a series on this clock"
+                     : change == DeleteLaterOfADailyOverMidnight ? "the later ones of a daily series over midnight, the same move"
                      : "only this one of a daily series over midnight, one deleted before, the series moved an hour later");
         const bool fromFirstShown = change == RetitleAllFromTheFirstShown || change == RetitleAllDeletedDateLeft;
         const bool firstDeleted = fromFirstShown || change == DeleteLaterFirstDeleted;
@@ -476,7 +477,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         // Wednesdays 18:30 in New York, 23:30 here, to be moved an hour later.
         const bool overMidnight = change == RetitleOneAcrossMidnight || change == DeleteOneAcrossMidnight;
         // Daily 23:30 to 0:30 here, its 20th deleted before.
-        const bool daily = change == DeleteOneOfADailyOverMidnight;
+        const bool daily = change == DeleteOneOfADailyOverMidnight || change == DeleteLaterOfADailyOverMidnight;
         // Wednesdays 23:30 in New York by a rule naming it, the start moved to Thursday 0:30.
         const bool offItsRule = change == RetitleOneOffItsRule || change == RetitleLaterOffItsRule || change == DeleteOneOffItsRule
                                 || change == DeleteOneOffItsRuleHere;
@@ -529,7 +530,7 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             instances.first()->setTaskName(QStringLiteral("Checkup"));
             ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(instances.first()));
         } else {
-            ASSERT_TRUE(change == DeleteOne || change == DeleteOneAcrossMidnight || daily || offItsRule ? dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false)
+            ASSERT_TRUE(change == DeleteOne || change == DeleteOneAcrossMidnight || change == DeleteOneOfADailyOverMidnight || offItsRule ? dataManager().doDeleteOnlyThisOperatorWithEvent(instances.first(), false)
                                             : dataManager().doDeleteAllFutureOperatorWithEvent(instances.first(), false));
         }
         settle();
@@ -571,8 +572,11 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
             EXPECT_EQ(startsBetween(*restBack, 1, 26), starts);
         };
         if (daily) {
-            // Not the day before each deleted one, which reaches over its midnight.
-            EXPECT_EQ(startsBetween(*back, 18, 24), (QList<Date>{local(2014, 3, 19, 0, 30), local(2014, 3, 20, 0, 30), local(2014, 3, 22, 0, 30), local(2014, 3, 24, 0, 30)}));
+            // Not the day before each deleted one, which reaches over its
+            // midnight; nor, ended there, the last one kept, moved past it.
+            QList<Date> shown{local(2014, 3, 19, 0, 30), local(2014, 3, 20, 0, 30), local(2014, 3, 22, 0, 30), local(2014, 3, 24, 0, 30)};
+            if (change == DeleteLaterOfADailyOverMidnight) shown.removeLast();
+            EXPECT_EQ(startsBetween(*back, 18, 24), shown);
             continue;
         }
         if (offItsRule) {

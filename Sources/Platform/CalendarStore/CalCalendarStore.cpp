@@ -643,8 +643,8 @@ std::optional<Date> firstLeftOutMoved(const CalCalendarStore::EventDigest&, cons
 // answer is where the series is to end instead (the first day it no longer
 // has, on its own clock), as a delete of those occurrences edits the file:
 // on that program's rule, by the day, or before the first occurrence the
-// end left out where that program moved it back over midnight (a move by
-// whole days keeps the day). A changed occurrence is followed only
+// end left out where that program moved it to another time of day (a move
+// by whole days keeps the day). A changed occurrence is followed only
 // from a change to a change, and a series only from its first occurrence to
 // its first (a move of one changed occurrence says nothing of the others).
 template <class LastRead>
@@ -682,8 +682,11 @@ std::optional<Date> keepOutsideTimesOfOccurrence(ICalEventFields& ours, const La
     const Date next = zone.isValid() ? GregorianCalendar::dateFromFields(day.year, day.month, day.day + 1, 0, 0, 0, zone)
                                      : GregorianCalendar::dateFromFields(day.year, day.month, day.day + 1, 0, 0, 0);
     if (!next) return std::nullopt;
-    if (const std::optional<Date> leftOut = firstLeftOutMoved(lastRead, now, *end); leftOut && *leftOut < next)
-        return leftOut;
+    // Moved to another time of day, the series ends before the first
+    // occurrence the end left out, moved as it moved: by the day, a move
+    // back over midnight kept that one, and a move later over midnight lost
+    // the last one kept.
+    if (const std::optional<Date> leftOut = firstLeftOutMoved(lastRead, now, *end)) return leftOut;
     return next;
 }
 
