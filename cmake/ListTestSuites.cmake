@@ -34,16 +34,37 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# Each CTest name is a suite's name, so no two binaries may hold one suite
+# name: `ctest -R '^Suite$'` would run both, and the properties set last would
+# hold for both. The lists of the other binaries lie beside this one's.
+get_filename_component(list_folder "${OUTPUT}" DIRECTORY)
+file(GLOB other_lists "${list_folder}/*_suites.cmake")
+foreach(other IN LISTS other_lists)
+  if(other STREQUAL OUTPUT)
+    continue()
+  endif()
+  file(STRINGS "${other}" other_tests REGEX "^add_test\\(")
+  foreach(line IN LISTS other_tests)
+    if(line MATCHES "^add_test\\(\\[=\\[([^]]*)\\]=\\]")
+      if(CMAKE_MATCH_1 IN_LIST suites)
+        message(FATAL_ERROR "${NAME} has a test suite named ${CMAKE_MATCH_1}, as ${other} does: rename one")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
 set(content "# Written by ListTestSuites.cmake from ${NAME}'s listing.\n")
 foreach(suite IN LISTS suites)
-  # A hang is still caught: each test of the suite gets the limit a test had
-  # alone (a kill test more, as each of its rounds starts and kills a
-  # process).
+  # Each case has a limit of its own, watched by the test main, which names
+  # a case that runs past it and goes on with the rest: 300 s, a kill test
+  # 900 s for all its rounds. CTest's limit for the whole suite stays above
+  # the sum, as a last resort.
   if(suite MATCHES "CrashTest$")
-    math(EXPR timeout "900 * ${count_${suite}}")
+    set(case_limit 900)
   else()
-    math(EXPR timeout "60 + 300 * ${count_${suite}}")
+    set(case_limit 300)
   endif()
+  math(EXPR timeout "60 + (${case_limit} + 10) * ${count_${suite}}")
   # The longest suites first (CTest starts the costliest first while it has
   # no times of its own yet): on two cores one started last ran on alone.
   if(suite MATCHES "CrashTest$|RoundTrip")
@@ -53,7 +74,8 @@ foreach(suite IN LISTS suites)
   endif()
   string(APPEND content
     "add_test([=[${suite}]=] [=[${BINARY}]=] [=[--gtest_filter=${suite}.*]=])\n"
-    "set_tests_properties([=[${suite}]=] PROPERTIES ${PROPERTIES} TIMEOUT ${timeout} COST ${cost})\n")
+    "set_tests_properties([=[${suite}]=] PROPERTIES ${PROPERTIES} TIMEOUT ${timeout} COST ${cost}"
+    " ENVIRONMENT_MODIFICATION [==[ZORAVEL_CASE_TIMEOUT=set:${case_limit}]==])\n")
 endforeach()
 
 # Written only when it changes, so that CTest's own files stay as they are.

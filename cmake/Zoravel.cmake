@@ -126,8 +126,11 @@ function(zoravel_test name)
   # (cmake/ListTestSuites.cmake). Listing the tests never needs a display: the
   # test main lists them on the offscreen platform whatever QT_QPA_PLATFORM
   # says.
-  set(environment "TZ=${ARG_TZ}" "LC_ALL=C.UTF-8" "LANG=C.UTF-8" "QT_QPA_PLATFORM=${ARG_PLATFORM}" ${ARG_ENVIRONMENT})
-  set(properties "ENVIRONMENT [==[${environment}]==]")
+  # A suite that skipped a case (and failed none) ends with code 77, which
+  # CTest shows as skipped; the log names each skipped case and its reason.
+  set(environment "TZ=${ARG_TZ}" "LC_ALL=C.UTF-8" "LANG=C.UTF-8" "QT_QPA_PLATFORM=${ARG_PLATFORM}"
+      "ZORAVEL_SKIP_EXIT_CODE=77" ${ARG_ENVIRONMENT})
+  set(properties "ENVIRONMENT [==[${environment}]==] SKIP_RETURN_CODE 77")
   if(ARG_LABELS)
     string(APPEND properties " LABELS [==[${ARG_LABELS}]==]")
   endif()

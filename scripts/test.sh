@@ -34,6 +34,28 @@ report() {
 }
 trap report EXIT
 
+# Runs CTest on one build (its arguments follow the build folder), then says
+# how many cases passed, failed and were skipped, and names each skipped case
+# with its reason: a suite that skipped a case shows in CTest's summary as
+# skipped, this says which case and why. A case that ran past its limit is
+# named in its suite's output ("HUNG").
+run_ctest() {
+  local build=$1 status=0
+  shift
+  ctest --test-dir "$build" --output-on-failure --timeout 300 "$@" || status=$?
+  local log="$build/Testing/Temporary/LastTest.log"
+  if [ -f "$log" ]; then
+    local passed failed skipped
+    passed=$(grep -cE '^\[       OK \] ' "$log" || true)
+    failed=$(grep -cE '^\[  FAILED  \] [^ ]+ \(' "$log" || true)
+    skipped=$(grep -E '^\[  SKIPPED \] [^ ]+: ' "$log" | sort -u || true)
+    echo "---- cases in $build ($*): $passed passed, $failed failed, $(printf '%s' "$skipped" | grep -c . || true) skipped ----"
+    [ -z "$skipped" ] || printf '%s\n' "$skipped"
+    grep -hE '^\[  HUNG    \] .* was stopped' "$log" || true
+  fi
+  return "$status"
+}
+
 phase "install"
 scripts/install-deps.sh
 
@@ -42,8 +64,9 @@ scripts/build.sh
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8
 
 phase "tests"
-ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300 -LE xcb
-scripts/with-display.sh ctest --test-dir build --output-on-failure --timeout 300 -L xcb
+run_ctest build --parallel "$jobs" -LE xcb
+export -f run_ctest
+scripts/with-display.sh bash -c 'run_ctest build -L xcb'
 
 # -O1 with line tables only: reports keep their files and lines, and it
 # compiles about a fifth faster than -O2 -g. The benchmarks test nothing and
@@ -58,8 +81,8 @@ fi
 cmake --build build-asan --parallel "$jobs"
 
 phase "sanitizer tests"
-ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 300 -LE xcb
-scripts/with-display.sh ctest --test-dir build-asan --output-on-failure --timeout 300 -L xcb
+run_ctest build-asan --parallel "$jobs" -LE xcb
+scripts/with-display.sh bash -c 'run_ctest build-asan -L xcb'
 
 phase "fuzzing"
 scripts/fuzz.sh "${ZORAVEL_FUZZ_SECONDS:-20}"

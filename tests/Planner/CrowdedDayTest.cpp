@@ -26,7 +26,10 @@
 
 namespace CrowdedDayTests {
 
-TEST_F(TaskTest, EveryItemOfACrowdedDayGetsABoxWhereTheGridDrawsEvents)
+// The model's fixture under a suite name of this binary's own.
+class CrowdedDayTest : public TaskTest {};
+
+TEST_F(CrowdedDayTest, EveryItemOfACrowdedDayGetsABoxWhereTheGridDrawsEvents)
 {
     Clock::setFixed(localDate(2026, 12, 9, 10));
     std::set<qint64> items;

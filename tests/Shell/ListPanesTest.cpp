@@ -200,7 +200,7 @@ TEST(ListPanelsTest, ReloadThemselvesNotTheirTablesAndKeepTheTableAtTheirSize)
     EXPECT_EQ(tasks.tableScrollView()->frame(), QRectF(2, 30, 276, 469));
 }
 
-TEST(CategoryDetailTest, ShowsTheTabAskedForAndCountsDeselections)
+TEST(CategoryDetailPanelTest, ShowsTheTabAskedForAndCountsDeselections)
 {
     CategoryDetailPanel panel;
     CategoryDetailView* detail = panel.categoryDetailView();
