@@ -277,7 +277,9 @@ TEST_F(CalendarStoreTest, RemovalSpansHideOneEndTheSeriesOrRemoveTheFile)
         EXPECT_EQ(after.size(), c.left);
         for (const CalEventPtr& e : after) EXPECT_NE(e->occurrence(), before[c.occurrenceIndex]->occurrence());
         EXPECT_EQ(QFileInfo::exists(root() + QLatin1Char('/') + eventFilePath(calendar, series->uid())), c.fileLeft);
-        if (c.copied) EXPECT_FALSE(QFileInfo::exists(root() + QLatin1Char('/') + eventFilePath(calendar, QStringLiteral("8WQY0-copy"))));
+        if (c.copied) {
+            EXPECT_FALSE(QFileInfo::exists(root() + QLatin1Char('/') + eventFilePath(calendar, QStringLiteral("8WQY0-copy"))));
+        }
         // What a second store reads agrees.
         EXPECT_EQ(CalCalendarStore::create(root())
                       ->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(

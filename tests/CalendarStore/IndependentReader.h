@@ -69,7 +69,9 @@ public:
         // stricter readers insist, not in UTC.
         static const QRegularExpression utcChange(QStringLiteral("BEGIN:VTIMEZONE((?!END:VTIMEZONE)[\\s\\S])*\\nRDATE[^\\n]*Z\\r?\\n"));
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(utcChange)) << path.toStdString();
+        if (file.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(utcChange)) << path.toStdString();
+        }
     }
 
     // The titles the reader must find on the occurrences of the file last

@@ -301,7 +301,9 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
             EXPECT_FALSE(QFileInfo::exists(first));
             EXPECT_FALSE(QFileInfo::exists(second));
             EXPECT_TRUE(QFileInfo::exists(moved));
-            if (c.theirs) EXPECT_EQ(readBytes(theirs), theirBytes);
+            if (c.theirs) {
+                EXPECT_EQ(readBytes(theirs), theirBytes);
+            }
             // Both the writer's index and a new reader's hold each item, in its own file.
             for (const auto& store : {reader, CalCalendarStore::create(root())}) {
                 if (c.tasks) {
@@ -324,7 +326,9 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
                 }
             }
             ASSERT_TRUE(QFile::remove(moved));
-            if (c.theirs) ASSERT_TRUE(QFile::remove(theirs));
+            if (c.theirs) {
+                ASSERT_TRUE(QFile::remove(theirs));
+            }
             continue;
         }
 

@@ -560,7 +560,9 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
         const auto expectChanged = [&](const Date& occurrence, const Date& start) {
             ASSERT_EQ(back->overrides.size(), 1);
             EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
-            if (occurrence) EXPECT_EQ(back->overrides.first().recurrenceId, occurrence);
+            if (occurrence) {
+                EXPECT_EQ(back->overrides.first().recurrenceId, occurrence);
+            }
             EXPECT_EQ(back->overrides.first().start, start);
         };
         const auto expectRest = [&](const QList<Date>& starts) {

@@ -688,7 +688,7 @@ TEST_F(FullSyncTest, AnEditMadeWhileTheStartReadsTheSeriesAheadIsNotOverwritten)
     const CalEventPtr copy = store->eventWithUID(uid, Date());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->title(), QStringLiteral("Edited meanwhile"));
-    for (const QString title : {QStringLiteral("Added meanwhile"), QStringLiteral("Task added meanwhile")}) {
+    for (const QString& title : {QStringLiteral("Added meanwhile"), QStringLiteral("Task added meanwhile")}) {
         QStringList files;
         QDirIterator found(storeFolder.path(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
         while (found.hasNext()) {

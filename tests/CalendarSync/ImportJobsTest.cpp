@@ -675,8 +675,9 @@ TEST_F(ImportJobsTest, DeletesHeldBackByAFileRewrittenInPlaceAreTakenOnceItReads
         const QByteArray whole = file.readAll();
         writeInPlace(path, whole.left(whole.size() / 2));
         // Cut short ten minutes ago and never finished: no write in progress.
-        if (then == LeftCutShort)
+        if (then == LeftCutShort) {
             ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+        }
         file.close();
         settle(450);
         qsizetype before = reloads();
@@ -712,9 +713,10 @@ TEST_F(ImportJobsTest, DeletesHeldBackByAFileRewrittenInPlaceAreTakenOnceItReads
         EXPECT_TRUE(waitForRows(far->uid(), 0));
         EXPECT_EQ(rowsWithUID(rewritten->uid()), then == Removed ? 0 : 1);
         // The other program's own store reads the whole file again when its watch tells it.
-        if (then == ReadWhole)
+        if (then == ReadWhole) {
             ASSERT_TRUE(processEventsUntil(
                 [&] { return outside->removeEvent(outside->eventWithUID(rewritten->uid(), Date()), CalSpanAllEvents); }, 3000));
+        }
         EXPECT_TRUE(waitForRows(rewritten->uid(), 0));
     }
 }
@@ -976,8 +978,9 @@ TEST_F(ImportJobsTest, AnOutsideEditJustBeforeAnOrganizerWriteSurvivesIt)
         EXPECT_EQ(back->master->start, row.start);
         EXPECT_EQ(back->master->end, row.start.dateByAddingTimeInterval(3600));
 
-        if (!row.location.isEmpty())
+        if (!row.location.isEmpty()) {
             EXPECT_TRUE(processEventsUntil([&] { return Task::initWithPrimaryKey(key)->taskLocation() == row.location; }, 8000));
+        }
         EXPECT_EQ(Task::initWithPrimaryKey(key)->taskName(), QStringLiteral("Dentist, moved"));
         EXPECT_EQ(rowsWithUID(uid), 1);
     }

@@ -267,7 +267,9 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         const auto store = CalCalendarStore::create(storeFolder.path());
         const CalCalendarPtr personal = CalCalendar::calendar();  // the user's own calendar
         personal->setTitle(QStringLiteral("Personal"));
-        if (backedUp != BackedUp::FromAnEmptyStoreFolder) ASSERT_TRUE(store->saveCalendar(personal));
+        if (backedUp != BackedUp::FromAnEmptyStoreFolder) {
+            ASSERT_TRUE(store->saveCalendar(personal));
+        }
         manager.setICalSync(std::make_unique<iCalSyncJobs>(store));
         const auto fullSync = [&] {
             manager.icalSync()->backgroundFullSync();
@@ -437,7 +439,9 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
             else
                 EXPECT_EQ(restoredBytes.toStdString(), bytes.toStdString());
         }
-        if (others) EXPECT_EQ(manager.calendarWithPrimaryKey(work->primaryKey())->builtIn(), 0) << "still the organizer's own";
+        if (others) {
+            EXPECT_EQ(manager.calendarWithPrimaryKey(work->primaryKey())->builtIn(), 0) << "still the organizer's own";
+        }
         // Each item and calendar goes back under the uid the backup holds.
         const QStringList restored = storeUids(*store);
         for (const QString& uid : backedUpUids) EXPECT_TRUE(restored.contains(uid)) << uid.toStdString();
@@ -500,8 +504,9 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
             reader.expect(file.fileName(), expected.first().start.dateByAddingTimeInterval(-86400), expected.last().end, expected);
             reader.verify();
         }
-        if (others)  // the store's watch tells of the file written after the backup
+        if (others) {  // the store's watch tells of the file written after the backup
             EXPECT_TRUE(processEventsUntil([&] { return !store->eventFilePath(QStringLiteral("later-dinner@example.org")).isEmpty(); }, 5000));
+        }
         fullSync();  // the next start finds both sides in step
         EXPECT_EQ(holdings(manager, storeFolder.path()), syncedHoldings);
 

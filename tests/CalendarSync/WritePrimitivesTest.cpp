@@ -143,7 +143,9 @@ TEST_F(WritePrimitivesTest, ACreatedEventsFileIsWrittenOnce)
         SCOPED_TRACE(c.name);
         std::optional<ScopedTimeZone> machine;
         if (c.machineZone) machine.emplace(c.machineZone);
-        if (c.machineZone) ASSERT_EQ(dataManager().getDefaultTimezone(), c.zone);
+        if (c.machineZone) {
+            ASSERT_EQ(dataManager().getDefaultTimezone(), c.zone);
+        }
         TaskPtr item = c.allDay ? storedEvent(local(2014, 3, 20), local(2014, 3, 20, 23, 59, 59))
                                 : storedEvent(local(2014, 3, 20, 10), local(2014, 3, 20, 11));
         item->setIsADE(c.allDay ? 1 : 0);
@@ -154,7 +156,9 @@ TEST_F(WritePrimitivesTest, ACreatedEventsFileIsWrittenOnce)
         if (!c.uid.isEmpty()) item->setICalUID(c.uid);
         ASSERT_TRUE(jobs->createNewEventOnICal(item, c.scope));
         ASSERT_FALSE(item->iCalUID().isEmpty());
-        if (!c.uid.isEmpty()) EXPECT_EQ(item->iCalUID(), c.uid);
+        if (!c.uid.isEmpty()) {
+            EXPECT_EQ(item->iCalUID(), c.uid);
+        }
         EXPECT_EQ(placed.take(), QFileInfo(store->eventFilePath(item->iCalUID())).fileName().toStdString());
         const auto back = readBack(item->iCalUID());
         ASSERT_TRUE(back && back->master);

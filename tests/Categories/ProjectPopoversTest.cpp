@@ -147,7 +147,7 @@ protected:
 
 TEST_F(ProjectPopoversTest, TheNewCategoryTakesTheBarsTextAndTheFormsChoices)
 {
-    dataManager().insertTagIfNA(QStringLiteral("Gym"));
+    EXPECT_TRUE(dataManager().insertTagIfNA(QStringLiteral("Gym")));
     const QString untitled = text("untitledText");
     const struct Case {
         const char* typed;
@@ -365,8 +365,8 @@ TEST_F(ProjectPopoversTest, NoneHidesAllButTheDefaultAndAllShowsEveryCategoryPro
     itemIn(trips, QStringLiteral("Flight"), QStringLiteral("/Travel"));
     itemIn(archive, QStringLiteral("Old"));
     itemIn(project, QStringLiteral("Step"), QStringLiteral("/Travel"));
-    dataManager().insertTagIfNA(QStringLiteral("Travel"));
-    dataManager().insertTagIfNA(QStringLiteral("Other"));
+    EXPECT_TRUE(dataManager().insertTagIfNA(QStringLiteral("Travel")));
+    EXPECT_TRUE(dataManager().insertTagIfNA(QStringLiteral("Other")));
     const QStringList all = {"Home", "Trips", "Archive", "Project"};
     const struct Case {
         bool all, tagFilter;

@@ -30,7 +30,7 @@ class TagFilterTest : public CategoriesViewTest {
 protected:
     void addTags(const QStringList& names)
     {
-        for (const QString& name : names) dataManager().insertTagIfNA(name, 0);
+        for (const QString& name : names) EXPECT_TRUE(dataManager().insertTagIfNA(name, 0));
     }
     // Opened at the anchor, as the main view's button does.
     TagView* open()

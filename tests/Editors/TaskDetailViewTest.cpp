@@ -473,8 +473,9 @@ TEST_F(TaskDetailViewTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
         EXPECT_EQ(alerts.requests().size(), c.told ? 1 : 0);
         if (c.deleted) {
             EXPECT_FALSE(Task::storedWithPrimaryKey(item->primaryKey())) << "Done brought a deleted row back";
-            if (!alerts.requests().isEmpty())
+            if (!alerts.requests().isEmpty()) {
                 EXPECT_TRUE(alerts.requests().first().messageText.contains(QStringLiteral("Review")));
+            }
             continue;
         }
         const TaskPtr stored = reread(item);
@@ -715,9 +716,10 @@ TEST_F(TaskDetailViewTest, TabVisitsEveryControlOfTheAddFormInReadingOrder)
         // is visited twice in one round.
         for (QWidget* control : form.findChildren<QWidget*>()) {
             if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() && control->isVisibleTo(&form) &&
-                control->isEnabled())
+                control->isEnabled()) {
                 EXPECT_EQ(visited.count(control), 1) << control->metaObject()->className() << " at "
                                                       << control->mapTo(&form, QPoint()).y();
+            }
         }
         // The alert rows a due date brings sit between the category and
         // the address, and Tab visits them there.

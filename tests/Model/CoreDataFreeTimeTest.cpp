@@ -144,7 +144,7 @@ TEST_F(CoreDataReloadADETest, StoredAllDayEventsTakeTheirRowsAgainAndNothingElse
     rename(meeting, QStringLiteral("Changed meeting"));
     exec(QStringLiteral("DELETE FROM Tasks WHERE primaryKey=%1").arg(gone->primaryKey()));
 
-    dataManager().reloadADE();
+    EXPECT_TRUE(dataManager().reloadADE());
 
     EXPECT_EQ(holiday->taskName(), QStringLiteral("Bank holiday"));
     EXPECT_EQ(meeting->taskName(), QStringLiteral("Meeting")) << "timed events are not reloaded";

@@ -148,7 +148,9 @@ TEST_F(CoreDataSharedStateTest, AJobsAddLeavesTheViewsItemAndKeepsNothingOfItsOw
         EXPECT_TRUE(stored) << round;
         EXPECT_EQ(seenByJob, viewItem) << round;
         // The web's add lists nothing: nothing else holds its item.
-        if (round == 1) EXPECT_TRUE(jobItems[round].expired());
+        if (round == 1) {
+            EXPECT_TRUE(jobItems[round].expired());
+        }
         EXPECT_EQ(data.modifyingTask(), viewItem) << round;
     }
     // What the view adds is its own item.

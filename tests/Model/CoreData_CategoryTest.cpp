@@ -395,7 +395,7 @@ TEST_F(CoreDataCategoryCommandTest, ValidDefaultCategoryIsLeftAloneAndNothingIsP
 {
     setDefaultCategory(1);
     PostedNotifications posted({kAutoSyncNotification, kCalendarListChanged});
-    dataManager().checkAndSetDefaultCategory();
+    EXPECT_TRUE(dataManager().checkAndSetDefaultCategory());
     EXPECT_TRUE(posted.names().isEmpty());
     EXPECT_EQ(storedDefaultCategory(), 1);
 }
@@ -408,7 +408,7 @@ TEST_F(CoreDataCategoryCommandTest, DefaultMovesToTheFirstOrdinaryUnsharedCatego
     m_setting->setAutoZVWSync(0);
     PostedNotifications posted({kAutoSyncNotification});
 
-    dataManager().checkAndSetDefaultCategory();
+    EXPECT_TRUE(dataManager().checkAndSetDefaultCategory());
 
     EXPECT_EQ(storedDefaultCategory(), 1) << "the template's category, listed first";
     EXPECT_EQ(posted.autoSyncRequests(), QList<qint64>{32}) << "sent whatever the switch says";
@@ -422,7 +422,7 @@ TEST_F(CoreDataCategoryCommandTest, HiddenCategoryThatBecomesTheDefaultIsShownAg
     const CalendarPtr hidden = storedCategory(QStringLiteral("Archive"), {.hidden = true});
     setDefaultCategory(99);
 
-    dataManager().checkAndSetDefaultCategory();
+    EXPECT_TRUE(dataManager().checkAndSetDefaultCategory());
 
     EXPECT_EQ(storedDefaultCategory(), hidden->primaryKey());
     EXPECT_EQ(hidden->inVisible(), 0);
@@ -439,7 +439,7 @@ TEST_F(CoreDataCategoryCommandTest, WithOnlySharedCategoriesADefaultCategoryIsCr
     m_setting->setAutoZVWSync(1);
     PostedNotifications posted({kAutoSyncNotification});
 
-    dataManager().checkAndSetDefaultCategory();
+    EXPECT_TRUE(dataManager().checkAndSetDefaultCategory());
 
     const CalendarList listed = dataManager().calendarList();
     ASSERT_EQ(listed.size(), 2);

@@ -201,7 +201,7 @@ TEST_F(CategoryDeleteTest, DeletingTheItemsQueuesTheirWebIdsMarksTheirLinksAndDr
 {
     const qint64 storedNow = qint64(storedSeconds(Clock::now()));
     const int postsBefore = listChanges.posts().size();
-    dataManager().deleteAllTasksBelongCalendar(category);
+    EXPECT_TRUE(dataManager().deleteAllTasksBelongCalendar(category));
 
     EXPECT_EQ(queryInt(QStringLiteral("SELECT count(*) FROM Tasks WHERE calendarId=%1").arg(category)), 0);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT count(*) FROM Tasks")), 1);
@@ -213,7 +213,7 @@ TEST_F(CategoryDeleteTest, DeletingTheItemsQueuesTheirWebIdsMarksTheirLinksAndDr
     EXPECT_EQ(listedKeys(), (QList<qint64>{keptItem}));
     EXPECT_EQ(listChanges.posts().size(), postsBefore + 1) << "one list action";
 
-    dataManager().deleteAllTasksBelongCalendar(category);
+    EXPECT_TRUE(dataManager().deleteAllTasksBelongCalendar(category));
     EXPECT_EQ(m_storedSetting->zvwDeletedTasks(), QStringLiteral(",3,12,5000000000"));
     EXPECT_EQ(listChanges.posts().size(), postsBefore + 1) << "nothing left to drop, nothing told";
 }
@@ -224,7 +224,7 @@ TEST_F(CategoryDeleteTest, DeleteThatFailsChangesNothing)
     {
         WriteLockHolder holder(databasePath());
         LogCapture log;
-        dataManager().deleteAllTasksBelongCalendar(category);
+        EXPECT_TRUE(dataManager().deleteAllTasksBelongCalendar(category));
         EXPECT_TRUE(log.contains(QStringLiteral("database is locked")));
     }
     EXPECT_EQ(queryInt(QStringLiteral("SELECT count(*) FROM Tasks WHERE calendarId=%1").arg(category)), 3);
@@ -275,7 +275,7 @@ TEST_F(CoreDataItemsByCategoryTest, ClosedDatabaseLoadsNothingAndSaysSo)
         {"tasksFromCalendarId", [&] { return dataManager().tasksFromCalendarId(category, {}).isEmpty(); }},
         {"deleteAllTasksBelongCalendar",
          [&] {
-             dataManager().deleteAllTasksBelongCalendar(category);
+             EXPECT_FALSE(dataManager().deleteAllTasksBelongCalendar(category));
              return setting().zvwDeletedTasks() == queueBefore;
          }},
     };

@@ -66,7 +66,7 @@ TEST_F(TagLoadsTest, AHiddenCategoryMadeTheDefaultBringsItsItemsIntoTheList)
     const CalendarPtr hidden = addCategory(0, 1, QStringLiteral(""));
     itemIn(hidden, QStringLiteral("waiting"));
     setting().setCalendarDefID(999);  // a category that is gone
-    dataManager().checkAndSetDefaultCategory();
+    EXPECT_TRUE(dataManager().checkAndSetDefaultCategory());
     EXPECT_EQ(setting().calendarDefID(), hidden->primaryKey());
     EXPECT_EQ(hidden->inVisible(), 0);
     EXPECT_EQ(listedNames(), (QStringList{QStringLiteral("waiting")}));

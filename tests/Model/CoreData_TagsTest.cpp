@@ -30,7 +30,7 @@ protected:
 TEST_F(CoreDataTagsTest, NewTagIsStoredListedAndPushedOnce)
 {
     PostedNotifications posted({kAutoSyncNotification});
-    dataManager().insertTagIfNA(QStringLiteral("My Tag"));
+    EXPECT_TRUE(dataManager().insertTagIfNA(QStringLiteral("My Tag")));
     EXPECT_EQ(storedTagNames(), QStringList{QStringLiteral("My Tag")});
     EXPECT_EQ(namesOf(dataManager().tagList()), QStringList{QStringLiteral("My Tag")});
     EXPECT_EQ(posted.autoSyncRequests(), QList<qint64>{4}) << "asked for whatever the web-sync switch says";
@@ -38,10 +38,10 @@ TEST_F(CoreDataTagsTest, NewTagIsStoredListedAndPushedOnce)
 
 TEST_F(CoreDataTagsTest, NameThatMatchesIgnoringBlanksAndCaseAddsNothing)
 {
-    dataManager().insertTagIfNA(QStringLiteral("mytag"));
+    EXPECT_TRUE(dataManager().insertTagIfNA(QStringLiteral("mytag")));
     PostedNotifications posted({kAutoSyncNotification});
     for (const char* name : {"My Tag", "MYTAG", " m y t a g "}) {
-        dataManager().insertTagIfNA(QString::fromLatin1(name));
+        EXPECT_TRUE(dataManager().insertTagIfNA(QString::fromLatin1(name)));
         EXPECT_TRUE(dataManager().insertTagIfNA(QString::fromLatin1(name), 12)) << name << ": there is one";
     }
     EXPECT_EQ(storedTagNames(), QStringList{QStringLiteral("mytag")});
@@ -63,7 +63,7 @@ TEST_F(CoreDataTagsTest, TagThatCannotBeStoredAsksForNoPush)
     LogCapture log;
     {
         WriteLockHolder otherProcess(dataFolder() + QStringLiteral("/Database.sql"));
-        dataManager().insertTagIfNA(QStringLiteral("Work"));
+        EXPECT_FALSE(dataManager().insertTagIfNA(QStringLiteral("Work")));
     }
     EXPECT_TRUE(posted.autoSyncRequests().isEmpty());
     EXPECT_TRUE(storedTagNames().isEmpty());

@@ -95,7 +95,7 @@ TEST_F(CoreDataUpkeepTest, AllTasksOfTheShownCategoriesComeBackFreshFromTheDatab
     const TaskPtr event = itemIn(shown, QStringLiteral("event"), eventType);
     dataManager().doWithAllTasksEventsAdes(TaskList{note, event, done}, 0);
 
-    dataManager().addActiveTask();
+    EXPECT_TRUE(dataManager().addActiveTask());
     EXPECT_EQ(workingListNames(), (QStringList{"default task", "done task", "event", "future task", "note"}));
     EXPECT_FALSE(dataManager().allTasksEventsAdes().contains(done)) << "the old object was replaced";
 }
@@ -130,8 +130,8 @@ TEST_F(CoreDataUpkeepTest, TheTagFilterDecidesWhichTasksAreLoaded)
     itemIn(untagged, QStringLiteral("homework"), taskType, now(), QStringLiteral("/Homework"));
     itemIn(untagged, QStringLiteral("private"), taskType, now(), QStringLiteral("/Private"));
     itemIn(tagged, QStringLiteral("in work category"), taskType);
-    dataManager().insertTagIfNA(QStringLiteral("work"), 0);
-    dataManager().insertTagIfNA(QStringLiteral("Private"), 0);
+    EXPECT_TRUE(dataManager().insertTagIfNA(QStringLiteral("work"), 0));
+    EXPECT_TRUE(dataManager().insertTagIfNA(QStringLiteral("Private"), 0));
     const QList<qint64> keys{untagged->primaryKey(), tagged->primaryKey()};
 
     struct Case {
@@ -175,7 +175,7 @@ TEST_F(CoreDataUpkeepTest, AChecklistCategoryBecomesAnOrdinaryCategoryWithOneNot
     const TaskPtr elsewhere = itemIn(defaultCategory(), QStringLiteral("task elsewhere"), taskType);
 
     PostedNotifications posts({kAutoSyncNotification});
-    dataManager().migrateFromCheckListToNote();
+    EXPECT_TRUE(dataManager().migrateFromCheckListToNote());
 
     EXPECT_EQ(shopping->projectType(), 0);
     EXPECT_EQ(shopping->zvwProjectId(), 77) << "the web service's category stays this one";
@@ -199,7 +199,7 @@ TEST_F(CoreDataUpkeepTest, AChecklistCategoryBecomesAnOrdinaryCategoryWithOneNot
     EXPECT_EQ(calendarStore.calls()[0].calendar, shopping);
     EXPECT_TRUE(posts.autoSyncRequests().contains(33)) << "categories and settings";
 
-    dataManager().migrateFromCheckListToNote();
+    EXPECT_TRUE(dataManager().migrateFromCheckListToNote());
     EXPECT_EQ(rowCount(QStringLiteral("Tasks WHERE taskType=3")), 1) << "done once";
 }
 
@@ -209,7 +209,7 @@ TEST_F(CoreDataUpkeepTest, TheNoteTakesEachTagOfTheChecklistOnce)
     itemIn(list, QStringLiteral("a"), taskType, now(), QStringLiteral("/Home/Food"));
     itemIn(list, QStringLiteral("b"), taskType, now(), QStringLiteral("/Food/ Weekly /"));
     itemIn(list, QStringLiteral("c"), taskType, now(), QStringLiteral(""));
-    dataManager().migrateFromCheckListToNote();
+    EXPECT_TRUE(dataManager().migrateFromCheckListToNote());
 
     const QString tags =
         Task::initWithPrimaryKey(queryInt(QStringLiteral("SELECT primaryKey FROM Tasks WHERE taskType=3")))->tagList();
@@ -224,7 +224,7 @@ TEST_F(CoreDataUpkeepTest, AnEmptyChecklistBecomesANoteHoldingItsName)
     setting().setAutoZVWSync(0);
     named(addCategory(1), QStringLiteral("Packing"));
     PostedNotifications posts({kAutoSyncNotification});
-    dataManager().migrateFromCheckListToNote();
+    EXPECT_TRUE(dataManager().migrateFromCheckListToNote());
     const TaskPtr note =
         Task::initWithPrimaryKey(queryInt(QStringLiteral("SELECT primaryKey FROM Tasks WHERE taskType=3")));
     EXPECT_EQ(note->notes(), QStringLiteral("Packing"));
@@ -239,7 +239,7 @@ TEST_F(CoreDataUpkeepTest, AChecklistThatCannotBeStoredAsANoteIsKeptWhole)
     exec(QStringLiteral("CREATE TRIGGER refuseNewItems BEFORE INSERT ON Tasks BEGIN SELECT RAISE(ABORT, 'full'); END"));
     {
         LogCapture log;
-        dataManager().migrateFromCheckListToNote();
+        EXPECT_FALSE(dataManager().migrateFromCheckListToNote());
         EXPECT_TRUE(log.contains(QStringLiteral("full")));
     }
     exec(QStringLiteral("DROP TRIGGER refuseNewItems"));
@@ -248,7 +248,7 @@ TEST_F(CoreDataUpkeepTest, AChecklistThatCannotBeStoredAsANoteIsKeptWhole)
     EXPECT_EQ(list->projectType(), 1);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT projectType FROM Calendars WHERE primaryKey=%1").arg(list->primaryKey())), 1);
 
-    dataManager().migrateFromCheckListToNote();
+    EXPECT_TRUE(dataManager().migrateFromCheckListToNote());
     EXPECT_EQ(rowCount(QStringLiteral("Tasks WHERE taskType=2")), 0);
     ASSERT_EQ(rowCount(QStringLiteral("Tasks WHERE taskType=3")), 1);
     EXPECT_EQ(Task::initWithPrimaryKey(queryInt(QStringLiteral("SELECT primaryKey FROM Tasks WHERE taskType=3")))->notes(),
@@ -329,7 +329,7 @@ TEST_F(CoreDataUpkeepTest, SigningOutRemovesSharedDataAndNothingElse)
     const qint64 tasksBefore = rowCount(QStringLiteral("Tasks"));
 
     PostedNotifications posts({kAllTasksEventsAdesChanged, kCalendarListChanged});
-    dataManager().removeAllSharedDataInLocal();
+    EXPECT_TRUE(dataManager().removeAllSharedDataInLocal());
 
     EXPECT_EQ(rowCount(QStringLiteral("Comments")), 0);
     EXPECT_EQ(rowCount(QStringLiteral("Tasks WHERE isShared=1")), 0);
@@ -349,7 +349,7 @@ TEST_F(CoreDataUpkeepTest, SigningOutWithTheDatabaseClosedDoesNothing)
     const TaskPtr listed = itemIn(defaultCategory(), QStringLiteral("listed"), taskType);
     dataManager().doWithAllTasksEventsAdes(TaskList{listed}, 0);
     databaseOpen = false;
-    dataManager().removeAllSharedDataInLocal();
+    EXPECT_FALSE(dataManager().removeAllSharedDataInLocal());
     databaseOpen = true;
     EXPECT_EQ(rowCount(QStringLiteral("Comments")), 1);
     EXPECT_EQ(dataManager().allTasksEventsAdes(), TaskList{listed});

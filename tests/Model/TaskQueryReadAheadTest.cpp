@@ -99,7 +99,9 @@ TEST_F(TaskQueryReadAheadTest, LoadTakesTheReadAheadOnlyWhileItIsCurrent)
         std::optional<TaskList> taken = held ? TaskQuery::takeHeldRead(read) : std::nullopt;
         const TaskList items = taken ? *taken : TaskQuery::itemsInKeyOrder("calendarId IN (?)", loaded);
         EXPECT_EQ(TaskQuery::readAheadsTaken() - takenBefore, c.taken ? 1u : 0u);
-        if (held) EXPECT_FALSE(TaskQuery::takeHeldRead(read)) << "a held read is taken once";
+        if (held) {
+            EXPECT_FALSE(TaskQuery::takeHeldRead(read)) << "a held read is taken once";
+        }
         EXPECT_EQ(fieldsOfAll(items),
                   fieldsOfAll(TaskQuery::items("WHERE calendarId IN (?) ORDER BY primaryKey", loaded)));
         EXPECT_GE(items.size(), rowCount / 2);

@@ -185,7 +185,9 @@ TEST_F(TransactionTest, TheWorkingListComesBackItemForItemAfterAnyMixOfChanges)
             const auto run = [&] {
                 Transaction unit;
                 test.steps();
-                if (kept) EXPECT_TRUE(unit.commit());
+                if (kept) {
+                    EXPECT_TRUE(unit.commit());
+                }
             };
             if (!test.handsListOver) return run();
             std::thread([&] {

@@ -467,7 +467,9 @@ TEST_F(FullPassTest, AQuitEndsThePassAtOnceWithoutAWord)
         EXPECT_FALSE(m_sync->errorDescription().isEmpty()) << "the pass counts as not done";
         EXPECT_TRUE(serviceItemNames().isEmpty());
         EXPECT_EQ(Task::initWithPrimaryKey(rent->primaryKey())->zvwID(), 0) << "the item still waits to go up";
-        if (m_sync->backgroundFullSync(&m_pane)) ASSERT_TRUE(m_sync->waitUntilIdle(20));
+        if (m_sync->backgroundFullSync(&m_pane)) {
+            ASSERT_TRUE(m_sync->waitUntilIdle(20));
+        }
         EXPECT_EQ(m_service.requests().size(), requestsBefore) << "no pass starts after the quit";
         m_service.clearFaults();
     }

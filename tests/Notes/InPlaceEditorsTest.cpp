@@ -181,7 +181,7 @@ TEST_F(InPlaceEditorsTest, DetailPageStoresItsThreeFieldsOnTheNoteAsStoredNow)
         {"other-category-plus-own", true, {QStringLiteral("fresh")}, QStringLiteral("/fresh"),
          {QStringLiteral("sync 4"), QStringLiteral("sync 2"), kPopoverShouldClose, kTaskChanged}},
     };
-    dataManager().insertTagIfNA(QStringLiteral("mine"));
+    EXPECT_TRUE(dataManager().insertTagIfNA(QStringLiteral("mine")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TaskPtr note = add(3, QStringLiteral("Shopping"), [](Task& t) {

@@ -779,7 +779,9 @@ TEST_F(MainViewRefreshTest, AtMidnightTheSelectedTodayBecomesTheNewToday)
         for (PlannerCellView* day : m_view->findChildren<PlannerCellView*>())
             if (day->isVisible() && day->isToday()) marked.insert(Utilities::getDay(day->cellDate()));
         EXPECT_EQ(marked, std::set<int>{10});
-        if (!planner) EXPECT_TRUE(m_view->monthView()->dayLabel()->stringValue().contains(QString::number(after)));
+        if (!planner) {
+            EXPECT_TRUE(m_view->monthView()->dayLabel()->stringValue().contains(QString::number(after)));
+        }
         m_view->quickAddView()->searchAndAdd()->setStringValue(QStringLiteral("#t Before midnight"));
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(m_view->quickAddView()->searchAndAdd()->editor(), &press);

@@ -178,7 +178,9 @@ TEST(SessionEndTest, SigtermWithAnAlertOpenQuitsCleanlyWithoutACrashAndKeepsTheA
             letGo();
             ASSERT_TRUE(ended) << "still running 5 s after SIGTERM";
             // Waiting on a window that said no gains nothing: the person asked to quit.
-            if (row.trayQuit) EXPECT_LT(quitTook, 800) << "the quit waited on the window that refused to close";
+            if (row.trayQuit) {
+                EXPECT_LT(quitTook, 800) << "the quit waited on the window that refused to close";
+            }
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode();
             EXPECT_EQ(program.exitCode(), 0);
             output += program.readAllStandardOutput();

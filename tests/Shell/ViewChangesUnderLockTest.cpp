@@ -726,7 +726,9 @@ TEST_F(ViewChangesUnderLockTest, EveryChangeMadeInAViewIsRefusedWholeAndTold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString refusal = TextTable::localizedString(QString::fromLatin1(c.told)).section(QLatin1Char(':'), 0, 0);
-        if (c.told) ASSERT_FALSE(refusal.isEmpty());
+        if (c.told) {
+            ASSERT_FALSE(refusal.isEmpty());
+        }
         const Shown shown = c.make();
         const QString shownBefore = shownState(shown.items, shown.categories, setting());
         const QString rowsBefore = rows();

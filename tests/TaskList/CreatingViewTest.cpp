@@ -564,7 +564,9 @@ TEST_F(CreatingViewTest, NearMidnightTheRoundedStartCarriesIntoTheNextDay)
         EXPECT_EQ(item->taskType(), c.type);
         EXPECT_FALSE(item->taskName().startsWith(QLatin1Char(' '))) << "the blank after a prefix is no part of the name";
         EXPECT_EQ(item->startTime(), c.start);
-        if (c.type == ItemKind::Event) EXPECT_EQ(item->endTime(), Utilities::newDateFromDate(c.start, eventMinutes * 60));
+        if (c.type == ItemKind::Event) {
+            EXPECT_EQ(item->endTime(), Utilities::newDateFromDate(c.start, eventMinutes * 60));
+        }
     }
     m_mainView->month = m_month.get();
 }

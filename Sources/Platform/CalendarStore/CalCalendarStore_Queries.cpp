@@ -157,7 +157,10 @@ std::optional<ICalOccurrence> firstOccurrenceIn(const ICalEventFileData& file, c
         const QList<ICalOccurrence> occurrences = ICalendarFile::expand(file, from, to);
         const auto first = std::min_element(occurrences.begin(), occurrences.end(),
                                             [](const ICalOccurrence& a, const ICalOccurrence& b) { return a.start < b.start; });
-        Memo found{.from = from, .to = to, .zone = zone};
+        Memo found;
+        found.from = from;
+        found.to = to;
+        found.zone = zone;
         if (first != occurrences.end()) {
             found.found = true;
             found.part = file.master && first->data == &*file.master ? -1 : int(first->data - file.overrides.constData());
