@@ -13,6 +13,7 @@
 #include "NetworkStatus.h"
 #include "PropertyList.h"
 #include "RecordStore.h"
+#include "ScopedOverride.h"
 #include "Setting.h"
 #include "Task.h"
 #include "TestEnvironment.h"
@@ -206,9 +207,10 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         // Shown at once after the restore, as a start would show it.
         {"before another program added an event to its calendar, read in since",
          BackedUp::BeforeAnotherProgramAddedAnEventReadInSince, 1}};
-    NetworkStatus::instance().setOverride(0);
+    ScopedOverride<std::optional<quint32>> offline(
+        [](std::optional<quint32> flags) { NetworkStatus::instance().setOverride(flags); }, 0);
     // What the rounds check is what is linked, not what reached the disk.
-    CalCalendarStore::setSyncCallForTesting([](int) { return 0; });
+    ScopedOverride unflushed(&CalCalendarStore::setSyncCallForTesting, [](int) { return 0; });
     for (const auto& [name, backedUp, rounds] : cases)
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(name);
@@ -226,16 +228,24 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         const bool others = backedUp == BackedUp::BesideOthersFilesInItsOwnCalendar || readIn;
         std::optional<ScopedTimeZone> machineZone;
         if (occurrenceDeleted) machineZone.emplace("Europe/Paris");
+        std::optional<Date> pinnedAt;
         if (utcSeries) {
             machineZone.emplace("Europe/Paris");
-            Clock::setFixed(Date::dateWithTimeIntervalSince1970(
-                double(QDateTime(QDate(2027, 10, 20), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch())));
+            pinnedAt = Date::dateWithTimeIntervalSince1970(
+                double(QDateTime(QDate(2027, 10, 20), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch()));
         }
         if (moved) {
             machineZone.emplace("America/New_York");
-            Clock::setFixed(Date::dateWithTimeIntervalSince1970(
-                double(QDateTime(QDate(2027, 3, 1), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch())));
+            pinnedAt = Date::dateWithTimeIntervalSince1970(
+                double(QDateTime(QDate(2027, 3, 1), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch()));
         }
+        // Pinned for the round, or the real clock.
+        ScopedOverride<std::optional<Date>> clock(
+            [](const std::optional<Date>& at) {
+                if (at) Clock::setFixed(*at);
+                else Clock::reset();
+            },
+            pinnedAt);
         const std::string inStep = peerSeries ? "13 items, 0 unlinked, 9 event files, 4 task files, 0 categories off the store"
                                    : peer ? "9 items, 0 unlinked, 5 event files, 4 task files, 0 categories off the store"
                                         : others ? "8 items, 0 unlinked, 5 event files, 4 task files, 0 categories off the store"
@@ -513,9 +523,6 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         manager.setICalSync(nullptr);
         CoreData::setShared(nullptr);
         DatabaseRestore::closeSharedDatabase();
-        if (moved || utcSeries) Clock::reset();
     }
-    NetworkStatus::instance().setOverride(std::nullopt);
-    CalCalendarStore::setSyncCallForTesting(nullptr);
 }
 

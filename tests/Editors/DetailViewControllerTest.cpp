@@ -7,6 +7,7 @@
 #include "EventDetailView.h"
 #include "LogCapture.h"
 #include "Popover.h"
+#include "ScopedOverride.h"
 #include "TaskListItemView.h"
 #include "TextField.h"
 #include "Window.h"
@@ -218,7 +219,7 @@ TEST_F(DetailViewControllerTest, AUserCloseListsThePreviewItemTwoSecondsLaterUnl
 
 TEST_F(DetailViewControllerTest, ATaskListRowOpensTheEditorAndARevertReloadsIt)
 {
-    EditorPages::setRowReloader([](QWidget* view) {
+    ScopedOverride reloads(&EditorPages::setRowReloader, [](QWidget* view) {
         auto* row = qobject_cast<TaskListItemView*>(view);
         if (!row) return false;
         row->reload();
@@ -245,7 +246,6 @@ TEST_F(DetailViewControllerTest, ATaskListRowOpensTheEditorAndARevertReloadsIt)
     EXPECT_EQ(item->taskName(), QStringLiteral("Review"));
     EXPECT_EQ(item->startTime(), at(10));
     EXPECT_EQ(row->taskName()->stringValue(), QStringLiteral("Review"));
-    EditorPages::setRowReloader({});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "CommandTestFixture.h"
 #include "LogCapture.h"
+#include "ScopedOverride.h"
 
 #include <QCoreApplication>
 
@@ -34,7 +35,7 @@ TEST_F(BusyDatabaseTest, EverySaveIsOnDiskOrSaidItFailed)
     for (const Contention& c : contentions) {
         SCOPED_TRACE(c.name);
         QCoreApplication::processEvents();  // each contention meets an action of its own
-        RecordStore::setBusyTimeout(c.wait);
+        ScopedOverride waits(&RecordStore::setBusyTimeout, c.wait, usualWait);
         calendarStore().clearCalls();
         const auto save = [&](const char* which) {
             auto item = std::make_shared<Task>();
@@ -69,7 +70,6 @@ TEST_F(BusyDatabaseTest, EverySaveIsOnDiskOrSaidItFailed)
         // Only a save that reached the disk goes on to the calendar store.
         EXPECT_EQ(iCalOperations().count(QStringLiteral("insertTask")), int(during.second) + int(after.second));
     }
-    RecordStore::setBusyTimeout(usualWait);
 }
 
 // A save that waited its full time for a lock and failed spends the user's
@@ -80,8 +80,7 @@ TEST_F(BusyDatabaseTest, OneActionWaitsForALockOnce)
 {
     const std::pair<const char*, const char*> holders[] = {{"a reader", "BEGIN; SELECT count(*) FROM Tasks"},
                                                            {"a writer", "BEGIN IMMEDIATE"}};
-    const std::chrono::milliseconds usualWait = RecordStore::busyTimeout();
-    RecordStore::setBusyTimeout(300ms);
+    ScopedOverride waits(&RecordStore::setBusyTimeout, 300ms, RecordStore::busyTimeout());
     const QByteArray path = (dataFolder() + QStringLiteral("/Database.sql")).toUtf8();
     for (const auto& [name, hold] : holders) {
         SCOPED_TRACE(name);
@@ -106,7 +105,6 @@ TEST_F(BusyDatabaseTest, OneActionWaitsForALockOnce)
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
     }
-    RecordStore::setBusyTimeout(usualWait);
 }
 
 }  // namespace

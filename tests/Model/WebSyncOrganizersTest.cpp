@@ -14,6 +14,7 @@
 #include "RecordStore.h"
 #include "RecordingICalSync.h"
 #include "Scheduler.h"
+#include "ScopedOverride.h"
 #include "Setting.h"
 #include "Task.h"
 #include "TestEnvironment.h"
@@ -309,7 +310,7 @@ protected:
 TEST_F(WebSyncOrganizersTest, ARefusedTokenIsRenewedOnceAndThePassGoesOn)
 {
     ManualScheduler scheduler;
-    Scheduler::setCurrent(&scheduler);
+    ScopedOverride scheduled(&Scheduler::setCurrent, &scheduler);
     PostedNotifications posts({kZVWAccountInvalidNotification, kServerErrorNotification});
 
     open(0);
@@ -322,7 +323,7 @@ TEST_F(WebSyncOrganizersTest, ARefusedTokenIsRenewedOnceAndThePassGoesOn)
         scheduler.advance(0.1);
         processEventsUntil([] { return false; }, 10);
     }
-    Scheduler::setCurrent(nullptr);
+    scheduled.restore();
     // The pass takes its token at whichever tick it reaches the service, so
     // the token's time lies within the ticks the pass ran.
     const double tokenTime = setting()->zvwTokenTime().timeIntervalSince1970();

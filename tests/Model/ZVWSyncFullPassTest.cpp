@@ -6,6 +6,7 @@
 #include "CoreData.h"
 #include "Link.h"
 #include "RecordingMainView.h"
+#include "ScopedOverride.h"
 #include "Task.h"
 #include "Utilities.h"
 #include "iCalSync.h"
@@ -313,8 +314,7 @@ TEST_F(FullPassTest, AServiceThatStopsAnsweringEndsEachRequestAtItsTimeOutAndThe
 TEST_F(FullPassTest, AWriteRefusedByAnotherProgramsLockIsToldAsDataInUse)
 {
     m_service.addItemRecord(account, {{"title", "From the web"}});
-    const std::chrono::milliseconds usualWait = RecordStore::busyTimeout();
-    RecordStore::setBusyTimeout(std::chrono::milliseconds(200));
+    ScopedOverride waits(&RecordStore::setBusyTimeout, std::chrono::milliseconds(200), RecordStore::busyTimeout());
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(sqlite3_db_filename(db(), "main"), &other), SQLITE_OK);
     m_service.setRequestHook([other](const ServiceRequest& request) {
@@ -326,7 +326,7 @@ TEST_F(FullPassTest, AWriteRefusedByAnotherProgramsLockIsToldAsDataInUse)
     m_service.setRequestHook({});
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    RecordStore::setBusyTimeout(usualWait);
+    waits.restore();
 
     ASSERT_EQ(posts.names(), QStringList{kServerErrorNotification});
     const QString told = posts.posts().first().objectAs<QString>();

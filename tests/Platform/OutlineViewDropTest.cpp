@@ -3,6 +3,7 @@
 // each position, and drags started from rows.
 #include "DragSource.h"
 #include "OutlineView.h"
+#include "ScopedOverride.h"
 #include "TableRowView.h"
 
 #include <QApplication>
@@ -133,7 +134,7 @@ TEST(OutlineViewDrop, ARowDraggedOverTheOutlineIsJudgedAtEachPositionAndDroppedO
     DropOutline outline;
     std::vector<std::pair<bool, bool>> answers;  // move accepted, drop accepted
     QPointF dropAt;
-    DragSource::setRunner([&](DragSource::Drag& drag) {
+    ScopedOverride dragging(&DragSource::setRunner, [&](DragSource::Drag& drag) {
         const QPoint at = dropAt.toPoint();
         QDragEnterEvent enter(at, Qt::MoveAction, drag.payload.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&outline, &enter);
@@ -169,5 +170,4 @@ TEST(OutlineViewDrop, ARowDraggedOverTheOutlineIsJudgedAtEachPositionAndDroppedO
     // A move without a press on a row starts nothing either.
     outline.mouseDragged(mouseAt(outline, QPointF(20, 40), EventType::LeftMouseDragged));
     EXPECT_EQ(answers.size(), 2u);
-    DragSource::setRunner({});
 }

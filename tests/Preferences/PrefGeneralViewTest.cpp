@@ -8,6 +8,7 @@
 #include "PrefGeneralView.h"
 #include "Preferences.h"
 #include "RadioMatrix.h"
+#include "ScopedOverride.h"
 #include "Screenshot.h"
 #include "TextField.h"
 
@@ -311,7 +312,7 @@ TEST_F(PrefGeneralViewTest, TheDurationLabelHasTwoLinesOutsideAmericanEnglishAnd
 {
     const QLocale previous;
     for (const auto& [locale, lines] : {std::pair{"en_US", 1}, std::pair{"de_DE", 2}, std::pair{"C", 2}}) {
-        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        ScopedOverride shownIn(&QLocale::setDefault, QLocale(QString::fromLatin1(locale)), previous);
         PrefGeneralView pane(QRectF(0, 0, 510, 542));
         TextField* label = pane.durationLabel();
         EXPECT_EQ(label->frame().height(), lines == 2 ? 38 : 19) << locale << ": twice the ordinary label";
@@ -327,7 +328,6 @@ TEST_F(PrefGeneralViewTest, TheDurationLabelHasTwoLinesOutsideAmericanEnglishAnd
         EXPECT_NEAR(middle, pane.durationBtn()->frame().center().y(), 4) << locale;
         if (lines == 2) saveScreenshot(&pane, QStringLiteral("pref-general-duration-not-english"));
     }
-    QLocale::setDefault(previous);
 }
 
 }  // namespace PrefGeneralViewTests

@@ -7,6 +7,7 @@
 #include "AddView.h"
 #include "Button.h"
 #include "EditorPages.h"
+#include "ScopedOverride.h"
 #include "Task.h"
 #include "TaskDetailView.h"
 #include "FakeFilePicker.h"
@@ -286,7 +287,7 @@ TEST_F(MainViewGearTest, TheAboutPanelMovesOnlySidewaysToTheMainWindowsCentre)
 
 TEST_F(MainViewGearTest, TheMainViewLetsThePopoverControllerOpenTasksInTheTaskEditor)
 {
-    EditorPages::setTaskEditorMaker({});
+    ScopedOverride noMaker(&EditorPages::setTaskEditorMaker, EditorPages::TaskEditorMaker());
     openMainView(false);
     ASSERT_TRUE(EditorPages::taskEditorMaker());
     auto task = std::make_shared<Task>();
@@ -299,7 +300,6 @@ TEST_F(MainViewGearTest, TheMainViewLetsThePopoverControllerOpenTasksInTheTaskEd
     EXPECT_TRUE(content.revertInfo);
     content.revertInfo();
     delete content.view;
-    EditorPages::setTaskEditorMaker({});
 }
 
 }  // namespace MainViewGearTests

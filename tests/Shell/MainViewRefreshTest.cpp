@@ -105,6 +105,7 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AlertPresenter::setCurrent(nullptr);
         Scheduler::setCurrent(nullptr);
+        Clock::reset();
         mainViewHeight = m_previousHeight;
         ModelTest::TearDown();
     }

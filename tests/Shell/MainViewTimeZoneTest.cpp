@@ -14,6 +14,7 @@
 #include "NotificationCenter.h"
 #include "Notifications.h"
 #include "RecordingICalSync.h"
+#include "ScopedOverride.h"
 #include "Setting.h"
 #include "Task.h"
 #include "SystemTimeZoneWatcher.h"
@@ -244,7 +245,7 @@ TEST_F(MainViewTimeZoneTest, AClockMoveKeepsTheSelectedDayAndTheMonthsShading)
         {"Tokyo chosen on a machine in New York", "America/New_York", newYork, Move::ChosenInTheBar, tokyo, 16},
     };
     ManualScheduler scheduler;
-    Scheduler::setCurrent(&scheduler);
+    ScopedOverride scheduled(&Scheduler::setCurrent, &scheduler);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedTimeZone machine(c.machine);
@@ -295,7 +296,6 @@ TEST_F(MainViewTimeZoneTest, AClockMoveKeepsTheSelectedDayAndTheMonthsShading)
         ASSERT_TRUE(thursday);
         EXPECT_GT(thursday->freeRatio(), 0);
     }
-    Scheduler::setCurrent(nullptr);
 }
 
 }  // namespace MainViewTimeZoneTests

@@ -29,6 +29,7 @@
 #include "PropertyList.h"
 #include "RecordStore.h"
 #include "Screen.h"
+#include "ScopedOverride.h"
 #include "ScriptedAlertPresenter.h"
 #include "Setting.h"
 #include "SplashScreenView.h"
@@ -681,8 +682,7 @@ TEST_F(ZoravelAppDelegateTest, QuitUnderAnotherProgramsLockWaitsBrieflyAndCloses
         SCOPED_TRACE(hold);
         prepareDatabase([](Setting&) {});
         launchToMainWindow();
-        const std::chrono::milliseconds usualWait = RecordStore::busyTimeout();
-        RecordStore::setBusyTimeout(std::chrono::seconds(5));
+        ScopedOverride waits(&RecordStore::setBusyTimeout, std::chrono::seconds(5), RecordStore::busyTimeout());
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(CoreData::databasePath().toUtf8().constData(), &other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, hold, nullptr, nullptr, nullptr), SQLITE_OK);
@@ -701,7 +701,6 @@ TEST_F(ZoravelAppDelegateTest, QuitUnderAnotherProgramsLockWaitsBrieflyAndCloses
         EXPECT_TRUE(log.contains(CoreData::databasePath()));
         EXPECT_FALSE(databaseOpen);
         EXPECT_EQ(RecordStore::busyTimeout(), std::chrono::seconds(5)) << "the usual wait is back for what follows";
-        RecordStore::setBusyTimeout(usualWait);
     }
 }
 

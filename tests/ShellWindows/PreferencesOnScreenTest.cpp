@@ -11,6 +11,7 @@
 #include "RecordGuard.h"
 #include "PrefTaskView.h"
 #include "Preferences.h"
+#include "ScopedOverride.h"
 #include "Screen.h"
 #include "Screenshot.h"
 #include "WorkingHourSettingItem.h"
@@ -108,8 +109,7 @@ TEST_F(PreferencesOnScreen, TheRemovalSheetHangsOverTheGeneralPaneUntilCancelled
 TEST_F(PreferencesOnScreen, TheTimeZoneQuestionHangsFromThePreferencesWindow)
 {
     MessageBoxAlertPresenter presenter;
-    AlertPresenter* scripted = &AlertPresenter::current();
-    AlertPresenter::setCurrent(&presenter);
+    ScopedOverride presented(&AlertPresenter::setCurrent, &presenter, &AlertPresenter::current());
     Preferences window;
     window.general(nullptr);
     window.makeKeyAndOrderFront();
@@ -126,7 +126,7 @@ TEST_F(PreferencesOnScreen, TheTimeZoneQuestionHangsFromThePreferencesWindow)
         MessageBoxAlertPresenter::stopModal();
     });
     window.generalView()->tzSupportBtn()->performClick();
-    AlertPresenter::setCurrent(scripted);
+    presented.restore();
     ASSERT_FALSE(questionFrame.isEmpty());
     EXPECT_NEAR(questionFrame.center().x(), window.frameGeometry().center().x(), 2) << "centred over the window";
     EXPECT_FALSE(settings().tzSupport());
@@ -149,7 +149,7 @@ TEST_F(PreferencesOnScreen, PanesInOtherLocalesAndClockForms)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        ScopedOverride shownIn(&QLocale::setDefault, QLocale(QString::fromLatin1(c.locale)), previous);
         Preferences window;
         c.general ? window.general(nullptr) : window.tasks(nullptr);
         window.makeKeyAndOrderFront();
@@ -160,7 +160,6 @@ TEST_F(PreferencesOnScreen, PanesInOtherLocalesAndClockForms)
         }
         EXPECT_FALSE(saveScreenshot(&window, QString::fromLatin1(c.picture)).isEmpty());
     }
-    QLocale::setDefault(previous);
 }
 
 }  // namespace PreferencesOnScreenTests

@@ -10,6 +10,7 @@
 #include "Popover.h"
 #include "QuickAddView.h"
 #include "RecordStore.h"
+#include "ScopedOverride.h"
 #include "Screenshot.h"
 #include "SegmentedControl.h"
 #include "TaskListTestFixture.h"
@@ -582,7 +583,8 @@ TEST_F(CreatingViewTest, NewItemsTakeTheTimeOfTheShownZone)
 {
     constexpr qint64 paris = 53392, tokyo = 40264;
     dataManager().loadTimeZones();
-    Utilities::setTimeZoneNameResolver([this](qint64 zoneId) { return dataManager().getTimeZoneName(zoneId); });
+    ScopedOverride zoneNames(&Utilities::setTimeZoneNameResolver,
+                             [this](qint64 zoneId) { return dataManager().getTimeZoneName(zoneId); });
     dataManager().setAppRootTZ(paris);  // the system's zone, as the start finds it
     enum Via { Bar, Popover };
     struct Case {
@@ -629,7 +631,6 @@ TEST_F(CreatingViewTest, NewItemsTakeTheTimeOfTheShownZone)
         EXPECT_EQ(item->endTime(), Utilities::newDateFromDate(c.start, eventMinutes * 60));
     }
     m_mainView->month = m_month.get();
-    Utilities::setTimeZoneNameResolver(nullptr);
 }
 
 }  // namespace
