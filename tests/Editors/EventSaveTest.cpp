@@ -270,9 +270,10 @@ TEST_F(EventSaveTest, TimesAreWrittenAsTheKindOfEventWants)
         form.showRevert();
         form.doneEdit();
         EXPECT_EQ(alerts.requests().size(), c.typed.isValid() ? 1 : 0);
-        if (c.typed.isValid() && !alerts.requests().isEmpty())
+        if (c.typed.isValid() && !alerts.requests().isEmpty()) {
             EXPECT_TRUE(alerts.requests().front().informativeText.contains(QString::fromUtf8(c.refusalNames)))
                 << alerts.requests().front().informativeText.toStdString();
+        }
         const TaskPtr stored = reread(item);
         EXPECT_EQ(stored->startTime(), c.storedStart);
         EXPECT_EQ(stored->endTime(), c.storedEnd);
@@ -358,8 +359,9 @@ TEST_F(EventSaveTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
         EXPECT_EQ(stored->startTime(), c.start);
         EXPECT_EQ(stored->endTime(), c.end);
         EXPECT_EQ(alerts.requests().size(), (c.told ? 1 : 0) + (c.occurrence ? 1 : 0));
-        if (c.told && !alerts.requests().isEmpty())
+        if (c.told && !alerts.requests().isEmpty()) {
             EXPECT_EQ(alerts.requests().first().messageText, text("editedElsewhereText").arg(QStringLiteral("Review")));
+        }
     }
 }
 
@@ -422,9 +424,10 @@ TEST_F(EventSaveTest, RepeatRulesAreStoredAsTheirOptionsTextAndEndOfDay)
         }
         EventDetailView& form = editForm(item);
         RepeatRuleRows& rules = form.repeatRules();
-        if (c.heldIn)
+        if (c.heldIn) {
             EXPECT_TRUE(rules.repeatSegmentedDayControl()->isSelectedForSegment(
                 int(Utilities::getWeekday(form.startTextField()->dateValue())) - 1));
+        }
         choose(rules.repeatBtn(), c.repeatTag);
         rules.repeatEveryTextField()->setStringValue(c.every);
         SegmentedControl* days = rules.repeatSegmentedDayControl();
