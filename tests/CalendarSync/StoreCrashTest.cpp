@@ -26,7 +26,7 @@
 
 namespace StoreCrashTests {
 
-const int killedRuns = killRounds(20);
+const int killedRuns = 20;
 
 struct KilledCase;
 
@@ -375,7 +375,7 @@ TEST_F(StoreCrashTest, SeriesSplitThisAndFutureAreThereOnceAfterAKill)
         bool otherWriter;
     };
     // (Fewer runs than a real check takes: each waits up to 3 s.)
-    const Case cases[] = {{"idle store", killRounds(8), false}, {"another program writing", killRounds(4), true}};
+    const Case cases[] = {{"idle store", 8, false}, {"another program writing", 4, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();

@@ -224,7 +224,7 @@ TEST_F(OrganizerCrashTest, AKillAtAnyStepLeavesTheOldOrTheRestoredEventsEachOnce
 TEST_F(OrganizerCrashTest, ARestoreOfABackupMadeBeforeTheLinksKilledAnywhereLeavesEachEventOnceAndLinked)
 {
     constexpr int events = 200;
-    const int runs = killRounds(20);
+    const int runs = 20;
     const QString seedRoot = base->filePath(QStringLiteral("unlinkedseed"));
     const Folders seed{seedRoot + QStringLiteral("/home"), seedRoot + QStringLiteral("/store")};
     ASSERT_EQ(run(seed, {QStringLiteral("seed"), QString::number(events)}), 0);

@@ -555,7 +555,8 @@ TEST_F(NoteCommandsTest, DraggedNoteShowsItsSmallPictureOnlyOverTheList)
         DragSource::setRunner({});
         list().draggingExited();
         EXPECT_TRUE(list().dragPreviewView()->isHidden());
-    }    TaskImageRenderer::setCurrent(nullptr);
+    }
+    TaskImageRenderer::setCurrent(nullptr);
 }
 
 }  // namespace NoteListTests

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <algorithm>
 #include <ctime>
 
 ScopedTimeZone::ScopedTimeZone(const char* zone)
@@ -63,13 +62,4 @@ bool ScopedDataHome::isValid() const
 QString ScopedDataHome::path() const
 {
     return m_home->path();
-}
-
-int killRounds(int runs)
-{
-#ifdef ZORAVEL_SANITIZE
-    return std::max(2, (runs + 2) / 3);
-#else
-    return runs;
-#endif
 }

@@ -47,9 +47,3 @@ private:
     QByteArray m_previousHome;
     QString m_previousVersion;
 };
-
-// How many rounds a kill test runs of the `runs` it takes in the plain build.
-// Each round starts the organizer afresh, several times slower under the
-// sanitizers; there the rounds look for memory faults on the way back from a
-// kill, which a third of them reach, while the plain build runs them all.
-int killRounds(int runs);
