@@ -193,7 +193,8 @@ TEST_F(WriteBatchTest, ARewrittenFileKeepsItsPermissions)
 }
 
 // Another program's two files of one uid, in one calendar or two: the
-// first counts through the store's own rewrites of it, and a removal of the
+// first (by name, one not hidden before one that is) counts through the
+// store's own rewrites of it, and a removal of the
 // event takes both. Once another program removed the first, the second
 // counts. A move of the first to a calendar listed after the second takes
 // the second along, which would count in its place at the next start; where
@@ -227,6 +228,8 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
     } cases[] = {{"a-first.ics", "b-second.ics"},
                  {"TWICE-2.ics", "TWICE.ics"},
                  {"TWICE.ICS", "TWICE.ics"},
+                 // A hidden file comes after one that is not, at a start too.
+                 {"TWICE.ics", ".TWICE.ics"},
                  {"TWICE.ics", "zz-second.ics", true},
                  {"TWICE.ics", "TWICE.ics", false, true},
                  {"TWICE.ics", "zz-second.ics", false, false, true},

@@ -555,9 +555,12 @@ TEST_F(ImportJobsTest, NoticesOfUnknownAndRepeatedUidsChangeNothing)
 // store has read it (a wait, not a race with the notice). A whole calendar
 // with nothing in it (zone definitions at most), written in place or renamed
 // over the file, is the event's delete; a second file of its uid hides
-// nothing. The odd files stay in the calendar, one more each round: another
-// event of it deleted meanwhile goes while the organizer runs, unless a file
-// is cut short (a rewrite in place not yet done), which proves no deletion.
+// nothing and takes nothing over, hidden or first by name: a retitle goes to
+// the event's own file and stays once the copy is gone; a hidden file renamed
+// over it is its change. The odd files stay in the calendar, one more each
+// round: another event of it deleted meanwhile goes while the organizer runs,
+// unless a file is cut short (a rewrite in place not yet done), which proves
+// no deletion.
 TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
 {
     const auto fixture = [](const char* name) {
@@ -571,12 +574,13 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
     enum class Then { Kept, ReadAs, Gone };
     // EmptiedFirst: emptied in place and caught so by a rescan, then its
     // last state written through a second name the watches do not see.
-    enum class How { InPlace, RenamedOver, CopiedBeside, EmptiedFirst };
+    enum class How { InPlace, RenamedOver, CopiedBeside, EmptiedFirst, SavedThroughHidden };
     struct Row {
         const char* name;
         QByteArray bytes;
         Then then;
         How how = How::InPlace;
+        const char* copy = "zz-copy.ics";  // the copy's name; %1 the file's own
     };
     const Row rows[] = {
         {"garbage.ics", fixture("garbage.ics"), Then::Kept},
@@ -586,6 +590,9 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
         {"calendar with nothing in it, renamed over", emptyCalendar, Then::Gone, How::RenamedOver},
         {"zone definition alone", zoneAlone, Then::Gone},
         {"a copy beside it", {}, Then::Kept, How::CopiedBeside},
+        {"a hidden stale copy beside it", {}, Then::Kept, How::CopiedBeside, ".%1"},
+        {"a copy beside it named to come first", {}, Then::Kept, How::CopiedBeside, "0-copy.ics"},
+        {"a save through a hidden file renamed over it", {}, Then::Kept, How::SavedThroughHidden, ".%1"},
         {"emptied, then a calendar with nothing in it unreported", emptyCalendar, Then::Gone, How::EmptiedFirst},
         // Last: it keeps back the deletes of every later round.
         {"truncated.ics", fixture("truncated.ics"), Then::Kept},
@@ -602,9 +609,18 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
         ASSERT_TRUE(waitForRows(beside->uid(), 1));
         const QString path = outside->eventFilePath(event->uid());
         const qsizetype before = reloads();
-        if (row.how == How::CopiedBeside) {
-            // Listed after the event's own file, which counts.
-            ASSERT_TRUE(QFile::copy(path, QFileInfo(path).path() + QStringLiteral("/zz-copy.ics")));
+        const qsizetype unreadable = store->unreadableFiles().size();
+        const QString copy = QFileInfo(path).path() + QLatin1Char('/')
+                             + QString::fromLatin1(row.copy).replace(QStringLiteral("%1"), QFileInfo(path).fileName());
+        const auto bytesOf = [](const QString& of) {
+            QFile file(of);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        if (row.how == How::CopiedBeside || row.how == How::SavedThroughHidden) {
+            const bool saved = row.how == How::SavedThroughHidden;
+            writeInPlace(copy, saved ? bytesOf(path).replace("SUMMARY:Linked", "SUMMARY:Saved") : bytesOf(path));
+            // Read by the store: one of the two is its uid's second file.
+            ASSERT_TRUE(processEventsUntil([&] { return store->unreadableFiles().size() > unreadable; }, 3000));
         } else if (row.how == How::EmptiedFirst) {
             const QString second = elsewhere.path() + QStringLiteral("/second-name.ics");
             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
@@ -638,6 +654,22 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
             EXPECT_EQ(rowsWithUID(event->uid()), 1);
             EXPECT_EQ(dataManager().getRootEventWithUID(event->uid())->taskName(),
                       readable ? QStringLiteral("No uid") : QStringLiteral("Linked"));
+        }
+        if (row.how == How::CopiedBeside || row.how == How::SavedThroughHidden)
+            EXPECT_EQ(store->eventFilePath(event->uid()), path);
+        if (row.how == How::CopiedBeside) {
+            const TaskPtr item = dataManager().getRootEventWithUID(event->uid());
+            item->setTaskName(QStringLiteral("Retitled"));
+            ASSERT_TRUE(item->dehydrate());
+            ASSERT_TRUE(jobs->updateEventOnICal(item, store->eventWithUID(event->uid(), Date()), 1));
+            EXPECT_TRUE(bytesOf(path).contains("SUMMARY:Retitled"));
+            ASSERT_TRUE(QFile::remove(copy));
+            waitForReloadAfter(reloads(), 3000);
+            EXPECT_EQ(dataManager().getRootEventWithUID(event->uid())->taskName(), QStringLiteral("Retitled"));
+        } else if (row.how == How::SavedThroughHidden) {
+            ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+            EXPECT_TRUE(processEventsUntil(
+                [&] { return dataManager().getRootEventWithUID(event->uid())->taskName() == QStringLiteral("Saved"); }, 8000));
         }
         const qsizetype beforeDelete = reloads();
         ASSERT_TRUE(outside->removeEvent(outside->eventWithUID(beside->uid(), Date()), CalSpanAllEvents));

@@ -423,9 +423,10 @@ struct CalCalendarStore::Index {
     void settle(const QString& uid, bool tasks);
     // Makes the map anew from every readable file: gives each calendar's
     // copy of a uid an earlier calendar holds its copy's uid, marks the
-    // second files of a uid in one calendar as duplicates and returns one of
-    // each for the log; `renamed` gets the uids that changed (old, new).
-    QList<const FileEntry*> recount(QList<std::pair<QString, QString>>* renamed = nullptr);
+    // second files of a uid in one calendar as duplicates (the file that
+    // counted for it in `counted`, when there is one, keeps counting) and
+    // returns each for the log; `renamed` gets the uids that changed (old, new).
+    QList<const FileEntry*> recount(const Index* counted, QList<std::pair<QString, QString>>* renamed = nullptr);
 
 private:
     const FileEntry* fileNamedAfter(const QString& uid, bool tasks) const;

@@ -490,8 +490,10 @@ CalCalendarStore::eventsOfLocked(const std::vector<const FileEntry*>& files) con
 void CalCalendarStore::resolveDuplicatesLocked(Index* index, bool report) const
 {
     QList<std::pair<QString, QString>> renamed[2];
-    for (const FileEntry* second : index->recount(report ? renamed : nullptr))
-        logOnceLocked(second->path, QStringLiteral("another file of its calendar holds the uid %1; the first one counts")
+    // Which file counted until now is what the index in use says: the one a
+    // scan replaces, or this one before its change.
+    for (const FileEntry* second : index->recount(m_index.get(), report ? renamed : nullptr))
+        logOnceLocked(second->path, QStringLiteral("another file of its calendar holds the uid %1 and counts for it")
                                         .arg(fileUidOf(second->uid)));
     if (!report || renamed[0].isEmpty()) return;
     // The store's own writes are not reported by the watcher: a copy whose
@@ -506,7 +508,8 @@ void CalCalendarStore::resolveDuplicatesLocked(Index* index, bool report) const
     postChanges(changes);
 }
 
-QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(QList<std::pair<QString, QString>>* renamed)
+QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(const Index* counted,
+                                                                          QList<std::pair<QString, QString>>* renamed)
 {
     QList<const FileEntry*> seconds;
     for (const bool isTasks : {false, true}) {
@@ -515,37 +518,66 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(QList
         several.clear();
         QSet<QString>& cutShort = unfinishedUids[isTasks ? 1 : 0];
         cutShort.clear();
-        // Of each uid as the files hold it: the calendar that holds it first.
+        // Each readable file with the uid of its calendar's item: the plain
+        // one in the calendar that holds it first, else its copy's.
+        struct Held {
+            const CalendarEntry* calendar;
+            FileEntry* file;
+            QString record;
+        };
+        QList<Held> held;
+        bool shared = false;  // some item has several files
         QHash<QString, const CalendarEntry*> firstCalendar;
-        QSet<QString> before, after;
-        QList<std::pair<FileEntry*, QString>> changed;
         for (CalendarEntry& calendar : calendars) {
             for (FileEntry& file : isTasks ? calendar.tasks : calendar.events) {
                 file.duplicate = false;
                 if (file.unfinished && !file.uid.isEmpty()) cutShort.insert(file.uid);
                 if (!file.problem.isEmpty()) continue;
-                if (renamed) before.insert(file.uid);
-                const QString held = fileUidOf(file.uid);
-                const CalendarEntry*& first = firstCalendar[held];
+                const QString plain = fileUidOf(file.uid);
+                const CalendarEntry*& first = firstCalendar[plain];
                 if (!first) first = &calendar;
-                QString record = held;
-                if (first != &calendar) {
-                    several.insert(held);
-                    record = copyUid(held, calendar.calendar.m_uid);
-                }
-                if (record != file.uid) {
-                    if (renamed) changed.append({&file, file.uid});
-                    file.uid = file.path.sharedWithStem(record);
-                }
-                if (renamed) after.insert(file.uid);
-                UidFiles& ofUid = all[file.uid];
-                if (++ofUid.files > 1) {
-                    file.duplicate = true;
-                    seconds << &file;
-                    continue;
-                }
-                ofUid.counting = file.path;
+                if (first != &calendar) several.insert(plain);
+                held.append({&calendar, &file, first == &calendar ? plain : copyUid(plain, calendar.calendar.m_uid)});
+                if (++all[held.last().record].files > 1) shared = true;
             }
+        }
+        // Of an item several files of its calendar hold, the one that counts:
+        // the one it was taken from, while that is there (a stale copy that
+        // an editor or a sync tool leaves beside it, or any later file, does
+        // not take it over, nor the edits written to it); else one whose name
+        // is not hidden; else the first by name. Asked before any uid below
+        // changes, as `counted` may be this index.
+        const auto rank = [&](const Held& of) {
+            const QString plain = fileUidOf(of.record);
+            if (counted)
+                for (const QString& uid : {plain, copyUid(plain, of.calendar->calendar.m_uid)})
+                    if (counted->filesOf(uid, isTasks).counting == of.file->path) return 0;
+            return of.file->path.name().startsWith(QLatin1Char('.')) ? 2 : 1;
+        };
+        QHash<QString, std::pair<int, const FileEntry*>> chosen;
+        if (shared)
+            for (const Held& of : std::as_const(held)) {
+                if (all.constFind(of.record)->files < 2) continue;
+                const int rankOf = rank(of);
+                const auto it = chosen.constFind(of.record);
+                if (it == chosen.cend() || rankOf < it->first) chosen.insert(of.record, {rankOf, of.file});
+            }
+        QSet<QString> before, after;
+        QList<std::pair<FileEntry*, QString>> changed;
+        for (const Held& of : std::as_const(held)) {
+            FileEntry& file = *of.file;
+            if (renamed) before.insert(file.uid);
+            if (of.record != file.uid) {
+                if (renamed) changed.append({&file, file.uid});
+                file.uid = file.path.sharedWithStem(of.record);
+            }
+            if (renamed) after.insert(file.uid);
+            if (const auto it = chosen.constFind(file.uid); it != chosen.cend() && it->second != &file) {
+                file.duplicate = true;
+                seconds << &file;
+                continue;
+            }
+            all[file.uid].counting = file.path;
         }
         // A uid that changed is told of where the old one no longer names
         // any file (a new file's copy uid is no change of an item).
