@@ -574,7 +574,7 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
     enum class Then { Kept, ReadAs, Gone };
     // EmptiedFirst: emptied in place and caught so by a rescan, then its
     // last state written through a second name the watches do not see.
-    enum class How { InPlace, RenamedOver, CopiedBeside, EmptiedFirst, SavedThroughHidden };
+    enum class How { InPlace, RenamedOver, CopiedBeside, EmptiedFirst, SavedThroughHidden, EmptiedBesideACopy };
     struct Row {
         const char* name;
         QByteArray bytes;
@@ -593,6 +593,8 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
         {"a hidden stale copy beside it", {}, Then::Kept, How::CopiedBeside, ".%1"},
         {"a copy beside it named to come first", {}, Then::Kept, How::CopiedBeside, "0-copy.ics"},
         {"a save through a hidden file renamed over it", {}, Then::Kept, How::SavedThroughHidden, ".%1"},
+        // The copy stands in while the file is caught emptied, not after.
+        {"emptied beside a copy named to come first, then rewritten", {}, Then::Kept, How::EmptiedBesideACopy, "0-copy.ics"},
         {"emptied, then a calendar with nothing in it unreported", emptyCalendar, Then::Gone, How::EmptiedFirst},
         // Last: it keeps back the deletes of every later round.
         {"truncated.ics", fixture("truncated.ics"), Then::Kept},
@@ -621,6 +623,14 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
             writeInPlace(copy, saved ? bytesOf(path).replace("SUMMARY:Linked", "SUMMARY:Saved") : bytesOf(path));
             // Read by the store: one of the two is its uid's second file.
             ASSERT_TRUE(processEventsUntil([&] { return store->unreadableFiles().size() > unreadable; }, 3000));
+        } else if (row.how == How::EmptiedBesideACopy) {
+            const QByteArray whole = bytesOf(path);
+            writeInPlace(copy, whole);
+            ASSERT_TRUE(processEventsUntil([&] { return store->unreadableFiles().size() > unreadable; }, 3000));
+            writeInPlace(path, {});
+            ASSERT_TRUE(processEventsUntil([&] { return store->filesNotReadInFull().contains(path); }, 3000));
+            writeInPlace(path, QByteArray(whole).replace("SUMMARY:Linked", "SUMMARY:Rewritten"));
+            ASSERT_TRUE(processEventsUntil([&] { return !store->filesNotReadInFull().contains(path); }, 3000));
         } else if (row.how == How::EmptiedFirst) {
             const QString second = elsewhere.path() + QStringLiteral("/second-name.ics");
             ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
@@ -652,10 +662,16 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
                     8000));
             }
             EXPECT_EQ(rowsWithUID(event->uid()), 1);
-            EXPECT_EQ(dataManager().getRootEventWithUID(event->uid())->taskName(),
-                      readable ? QStringLiteral("No uid") : QStringLiteral("Linked"));
+            if (row.how == How::EmptiedBesideACopy) {
+                EXPECT_TRUE(processEventsUntil(
+                    [&] { return dataManager().getRootEventWithUID(event->uid())->taskName() == QStringLiteral("Rewritten"); },
+                    8000));
+            } else {
+                EXPECT_EQ(dataManager().getRootEventWithUID(event->uid())->taskName(),
+                          readable ? QStringLiteral("No uid") : QStringLiteral("Linked"));
+            }
         }
-        if (row.how == How::CopiedBeside || row.how == How::SavedThroughHidden)
+        if (row.how == How::CopiedBeside || row.how == How::SavedThroughHidden || row.how == How::EmptiedBesideACopy)
             EXPECT_EQ(store->eventFilePath(event->uid()), path);
         if (row.how == How::CopiedBeside) {
             const TaskPtr item = dataManager().getRootEventWithUID(event->uid());

@@ -547,11 +547,32 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(const
         // not take it over, nor the edits written to it); else one whose name
         // is not hidden; else the first by name. Asked before any uid below
         // changes, as `counted` may be this index.
+        // While the item's own file was found cut short, another file of
+        // the uid stood in for it: once it reads whole again it counts, not
+        // the stand-in.
+        const auto wasCutShortIn = [&](const Index& index, const Held& of) {
+            for (const CalendarEntry& calendar : index.calendars) {
+                if (calendar.folder != of.calendar->folder) continue;
+                const QList<FileEntry>& files = isTasks ? calendar.tasks : calendar.events;
+                const auto it = filePlaceIn(files, of.file->path);
+                return it != files.end() && it->path == of.file->path && it->unfinished;
+            }
+            return false;
+        };
         const auto rank = [&](const Held& of) {
             const QString plain = fileUidOf(of.record);
-            if (counted)
-                for (const QString& uid : {plain, copyUid(plain, of.calendar->calendar.m_uid)})
-                    if (counted->filesOf(uid, isTasks).counting == of.file->path) return 0;
+            if (counted) {
+                const QString uids[] = {plain, copyUid(plain, of.calendar->calendar.m_uid)};
+                const bool standIn = std::any_of(std::begin(uids), std::end(uids), [&](const QString& uid) {
+                    return counted->unfinishedUids[isTasks ? 1 : 0].contains(uid);
+                });
+                if (standIn) {
+                    if (wasCutShortIn(*counted, of)) return 0;
+                } else {
+                    for (const QString& uid : uids)
+                        if (counted->filesOf(uid, isTasks).counting == of.file->path) return 0;
+                }
+            }
             return of.file->path.name().startsWith(QLatin1Char('.')) ? 2 : 1;
         };
         QHash<QString, std::pair<int, const FileEntry*>> chosen;
