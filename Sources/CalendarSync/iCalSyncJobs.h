@@ -147,11 +147,13 @@ public:
     CalEventPtr getIEventWithUIDAndStartEndDate(const QString& uid, const Date& startDate, const Date& endDate) const;
     CalEventPtr getIEventWithUID(const QString& uid, const Date& startDate, const Date& occurrenceDate) const;
     // The occurrence of a series a change made at `occurrence` is written
-    // to: the changed one of that date (changedFirst), else the nearest that
-    // day or within half a day (another program may have moved the series
-    // over midnight since), else where the store follows another program's
-    // move of it, else (not to delete: the one asked for is deleted already,
-    // the nearest is another) the nearest that day.
+    // to: where another program moved the series as a whole since it was
+    // taken in, that occurrence as moved (the store's occurrenceNowOf), or
+    // none where the file no longer has it; else the changed one of that
+    // date (changedFirst), else the nearest that day or within half a day
+    // (the store kept no version to follow a move by), else (not to delete:
+    // the one asked for is deleted already, the nearest is another) the
+    // nearest that day.
     CalEventPtr occurrenceToWrite(const QString& uid, const Date& occurrence, bool toDelete, bool changedFirst = true) const;
     // getIEventWithUID for each pair (start, occurrence), answered in their
     // order, from one query over the days of all of them: a file with

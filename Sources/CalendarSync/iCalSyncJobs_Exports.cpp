@@ -846,16 +846,21 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     cutRoot.setHeldInFileZone(series && series->primaryKey() == split.seriesKey && series->heldInFileZone());
     const Date at = itemDateToSeriesDate(split.occurrence, cutRoot);
     // Another program moved the series since the split was asked (its file
-    // was cut short then): the split follows the occurrence it moved, within
-    // half a day, and keeps that program's times where the person kept the
-    // occurrence's own.
+    // was cut short then): the split follows the occurrence as it moved
+    // (occurrenceToWrite), or one within half a day where the store kept no
+    // version to follow the move by, and keeps that program's times where
+    // the person kept the occurrence's own.
     const bool ownSplit = series && series->primaryKey() == split.seriesKey;
     CalEventPtr found = ownSplit ? occurrenceToWrite(split.uid, at, false) : getICalEvent(split.uid, at);
     if (!found && !ownSplit) found = getIEventWithUID(split.uid, at, at);
     constexpr double halfADay = 12 * 3600.0;
     const auto distance = [&at](const CalEventPtr& event) { return std::abs(event->occurrence().timeIntervalSinceDate(at)); };
+    const auto followed = [&](const CalEventPtr& event) {
+        const Date moved = m_iCalStore->occurrenceNowOf(split.uid, at);
+        return moved ? event->occurrence().wholeSecondsSince1970() == moved.wholeSecondsSince1970() : distance(event) < halfADay;
+    };
     TaskPtr toWrite = series;
-    if (found && ownSplit && distance(found) > 0 && distance(found) < halfADay && series->startTime() == split.occurrence) {
+    if (found && ownSplit && distance(found) > 0 && followed(found) && series->startTime() == split.occurrence) {
         const double shift = found->occurrence().timeIntervalSinceDate(at);
         toWrite = series->copy();
         toWrite->setStartTime(series->startTime().dateByAddingTimeInterval(shift));

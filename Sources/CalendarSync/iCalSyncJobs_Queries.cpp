@@ -316,13 +316,25 @@ CalEventPtr iCalSyncJobs::getIEventWithUID(const QString& uid, const Date& start
 
 CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occurrence, bool toDelete, bool changedFirst) const
 {
+    // Another program moved the series as a whole since the organizer took
+    // it in: the occurrence at the same place in its rule's run, however far
+    // the move took it (a whole day's move puts a neighbour on the date
+    // asked for). Gone from the file, it is that program's delete, and no
+    // neighbour stands in for it.
+    const Date now = syncEnabled() && !uid.isEmpty() && occurrence ? m_iCalStore->occurrenceNowOf(uid, occurrence) : Date();
+    if (now && now.wholeSecondsSince1970() != occurrence.wholeSecondsSince1970()) {
+        if (CalEventPtr moved = changedFirst ? getICalEvent(uid, now) : nullptr) return moved;
+        const CalEventPtr there = getIEventWithUID(uid, now, now);
+        return there && there->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970() ? there : nullptr;
+    }
     if (CalEventPtr found = changedFirst ? getICalEvent(uid, occurrence) : nullptr) return found;
     const auto distance = [&](const CalEventPtr& event) { return std::abs(event->occurrence().timeIntervalSinceDate(occurrence)); };
     const CalEventPtr sameDay = getIEventWithUID(uid, occurrence, occurrence);
     if (sameDay && distance(sameDay) < 1) return sameDay;
     if (!syncEnabled() || uid.isEmpty() || !occurrence) return nullptr;
-    // The nearest that day may be the day before's, reaching over midnight,
-    // where another program moved the occurrence asked for to the next day.
+    // Without the version taken in, or on another rule, the nearest within
+    // half a day (a move over midnight leaves none that day); a delete takes
+    // none further off (the date is deleted already).
     constexpr double halfADay = 12 * 3600.0;
     CalError error;
     const CalEventList near = m_iCalStore->eventsWithPredicate(
@@ -335,15 +347,6 @@ CalEventPtr iCalSyncJobs::occurrenceToWrite(const QString& uid, const Date& occu
         if (event && event->uid() == uid && distance(event) < halfADay && (!found || distance(event) < distance(found)))
             found = event;
     if (found && distance(found) < halfADay) return found;
-    // Off its own rule (a start moved over midnight, its weekday left): the
-    // file's occurrence nearest to where the move took it, so that the change
-    // is not dropped as having nothing to go to (none for a date deleted
-    // before it).
-    if (const Date now = m_iCalStore->occurrenceNowOf(uid, occurrence)) {
-        const CalEventPtr moved = getIEventWithUID(uid, now, now);
-        if (moved && moved->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970()) return moved;
-    }
-    // Half a day off or more, it is another occurrence: deleted, it was lost.
     return toDelete ? nullptr : found;
 }
 

@@ -14,6 +14,7 @@
 #include "RecordGuard.h"
 #include "RecordStore.h"
 #include "RecurrenceExpander.h"
+#include "SeriesMove.h"
 #include "Setting.h"
 #include "Task.h"
 #include "TaskQuery.h"
@@ -239,37 +240,47 @@ bool ruleGives(const Task& root, const Date& date)
     return (next && *next == date) || date == root.startTime();
 }
 
-// The occurrence the person picked may be one the series no longer gives:
-// another program's move of the series was taken in while the question of
-// the change's scope stood open. It then stands for the series' occurrence
-// nearest to it within half a day (a daily series' next lies a day off, so
-// none other can be taken for it), and times left as picked go with it.
-// With none there it stays as it is.
+// The occurrence the person picked may be one of the series as it was
+// before another program's move of it was taken in, while the question of
+// the change's scope stood open: the picked one still carries the series'
+// first date and rule as they were then. It stands for that occurrence as
+// moved, the one at the same place in the run of the rule
+// (occurrenceAsMoved), however far the move took it; times left as picked
+// go with it. A series not moved as a whole (its rule changed otherwise) or
+// that no longer has that place leaves it as it is.
 void followSeriesMovedMeanwhile(Task& event, const Task& root)
 {
     const Date picked = event.occurrence();
-    if (kindOf(event) != EventKind::Instance || !hasDate(picked) || ruleGives(root, picked)) return;
-    constexpr double halfDay = 12 * 3600;
-    const RecurrenceSeries series = root.recurrenceSeries();
-    const auto offBy = [&](const Date& date) { return std::abs(date.timeIntervalSinceDate(picked)); };
-    std::optional<Date> nearest;
-    for (std::optional<Date> next = RecurrenceExpander::nextOccurrence(series, picked.dateByAddingTimeInterval(-halfDay));
-         next && next->timeIntervalSinceDate(picked) < halfDay; next = RecurrenceExpander::nextOccurrence(series, *next))
-        if (!nearest || offBy(*next) < offBy(*nearest)) nearest = next;
-    if (!nearest) return;
+    const Date firstBefore = event.repeatStartDate();
+    const Date firstNow = root.repeatStartDate();
+    if (kindOf(event) != EventKind::Instance || !hasDate(picked) || !hasDate(firstBefore) || !hasDate(firstNow)
+        || firstBefore.wholeSecondsSince1970() == firstNow.wholeSecondsSince1970() || event.repeatType() != root.repeatType())
+        return;
     // A weekly rule whose weekday the move took along: the picked one still
     // names the old day, and a split from it would put the later
     // occurrences back there.
-    if (event.repeatType() == root.repeatType() && event.repeatOptions() != root.repeatOptions()
-        && RepeatRule::optionsMovedWithStart(event.repeatType(), event.repeatOptions(), event.repeatOptions(), picked, *nearest)
-               == root.repeatOptions())
-        event.setRepeatOptions(root.repeatOptions());
+    const bool weekdayAlong = event.repeatOptions() != root.repeatOptions()
+                              && RepeatRule::optionsMovedWithStart(event.repeatType(), event.repeatOptions(), event.repeatOptions(),
+                                                                   firstBefore, firstNow) == root.repeatOptions();
+    if (event.repeatOptions() != root.repeatOptions() && !weekdayAlong) return;
+    const auto runOf = [](const Task& series, const Date& first, bool ends) {
+        RecurrenceSeries run = series.recurrenceSeries();
+        run.startTime = run.endTime = run.repeatStartDate = first;
+        run.repeatExceptions.clear();
+        run.isRepeatForever = run.isRepeatForever || !ends;
+        return [run](const Date& until) {
+            return runOfRule(RecurrenceExpander::occurrences(run, run.startTime, until, true), run.startTime, until);
+        };
+    };
+    const Date moved = occurrenceAsMoved(picked, firstBefore, runOf(event, firstBefore, false), firstNow, runOf(root, firstNow, true));
+    if (!moved) return;
+    if (weekdayAlong) event.setRepeatOptions(root.repeatOptions());
     if (event.startTime() == picked) {
         const double length = event.endTime().timeIntervalSinceDate(event.startTime());
-        event.setStartTime(*nearest);
-        event.setEndTime(nearest->dateByAddingTimeInterval(length));
+        event.setStartTime(moved);
+        event.setEndTime(moved.dateByAddingTimeInterval(length));
     }
-    event.setOccurrence(*nearest);
+    event.setOccurrence(moved);
 }
 
 // The part of a series from an occurrence on, carried over to the series

@@ -903,18 +903,31 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
 {
     enum Change { RetitleOne, DeleteOne, RetitleLater, DeleteLater };
     struct Row {
-        const char* name;
+        std::string name;
         Date start, moved, picked;  // the series' first before and after the move; the occurrence picked
         bool weekly;                // on the weekday of its start, the move taking it along
         Change change;
     };
-    const Row rows[] = {
+    QList<Row> rows = {
         {"a new title of one", local(2014, 3, 20, 9), local(2014, 3, 20, 10), local(2014, 3, 23, 9), false, RetitleOne},
         {"only this one deleted", local(2014, 3, 20, 9), local(2014, 3, 20, 10), local(2014, 3, 23, 9), false, DeleteOne},
         {"a new title of one, moved back over midnight", local(2014, 3, 18, 0, 30), local(2014, 3, 17, 23, 30), local(2014, 3, 23, 0, 30), false, RetitleOne},
         {"only this one deleted, moved back over midnight", local(2014, 3, 18, 0, 30), local(2014, 3, 17, 23, 30), local(2014, 3, 23, 0, 30), false, DeleteOne},
         {"a new title of the later weekly ones, moved back over midnight", local(2014, 3, 6, 0, 30), local(2014, 3, 5, 23, 30), local(2014, 3, 13, 0, 30), true, RetitleLater},
         {"the later weekly ones deleted, moved back over midnight", local(2014, 3, 6, 0, 30), local(2014, 3, 5, 23, 30), local(2014, 3, 13, 0, 30), true, DeleteLater},
+    };
+    // Moved by hours either way: from half a day on, a neighbour lies nearer
+    // to the picked date than the picked occurrence as moved.
+    for (const int hours : {1, 11, 13, 14, 20, -1, -11, -13, -14, -20})
+        for (const bool weekly : {false, true})
+            for (const Change change : {RetitleOne, DeleteOne}) {
+                const Date start = weekly ? local(2014, 3, 6, 9) : local(2014, 3, 20, 9);
+                rows.append({(change == RetitleOne ? "a new title of one, " : "only this one deleted, ") + std::string(weekly ? "weekly" : "daily")
+                                 + ", moved by " + std::to_string(hours) + " hours",
+                             start, start.dateByAddingTimeInterval(hours * 3600.0), start.dateByAddingTimeInterval((weekly ? 7 : 3) * 86400.0), weekly, change});
+            }
+    const auto weekday = [](const Date& date) -> QByteArray {
+        return QByteArray("BYDAY=") + QByteArrayList{"SU", "MO", "TU", "WE", "TH", "FR", "SA"}.value(Utilities::getWeekday(date) - 1);
     };
     const auto stamp = [](const Date& date) {
         return QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970()).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
@@ -928,7 +941,7 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
         ASSERT_EQ(instances.size(), 1);
         const double hour = 3600;
         QByteArray moved = QByteArray(file.whole).replace(stamp(row.start), "@S").replace(stamp(row.start.dateByAddingTimeInterval(hour)), "@E");
-        moved.replace("@S", stamp(row.moved)).replace("@E", stamp(row.moved.dateByAddingTimeInterval(hour))).replace("BYDAY=TH", "BYDAY=WE");
+        moved.replace("@S", stamp(row.moved)).replace("@E", stamp(row.moved.dateByAddingTimeInterval(hour))).replace(weekday(row.start), weekday(row.moved));
         rewrite(file, moved, true);
         importNoticeOf(file.uid);
         ASSERT_EQ(Task::initWithPrimaryKey(file.item->primaryKey())->startTime(), row.moved);
@@ -955,8 +968,9 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
         EXPECT_EQ(starts(*back), shown);
-        if (row.change == RetitleOne) {
-            ASSERT_EQ(back->overrides.size(), 1);
+        // Checked on, not asserted: the later rows still run.
+        EXPECT_EQ(back->overrides.size(), row.change == RetitleOne ? 1 : 0);
+        if (row.change == RetitleOne && !back->overrides.isEmpty()) {
             EXPECT_EQ(back->overrides.first().recurrenceId, occurrence);
             EXPECT_EQ(back->overrides.first().start, occurrence);
             EXPECT_EQ(back->overrides.first().title, QStringLiteral("Checkup"));
@@ -967,9 +981,21 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
             EXPECT_EQ(split->master->title, QStringLiteral("Checkup"));
             EXPECT_EQ(starts(*split), rest);
         }
-        // The series here no longer shows the occurrence itself either.
+        // The series here no longer shows the occurrence itself either, and
+        // still shows the others; a new title shows on its own row.
         instances.clear();
-        dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(file.item->primaryKey())}, instances, occurrence, occurrence);
+        dataManager().fillRepeatEventInstances({Task::initWithPrimaryKey(file.item->primaryKey())}, instances, row.moved, shown.last());
+        QList<Date> here;
+        for (const TaskPtr& each : instances)
+            if (each->startTime() >= row.moved && each->startTime() <= shown.last()) here << each->startTime();
+        std::sort(here.begin(), here.end());
+        QList<Date> others = shown;
+        others.removeAll(occurrence);
+        if (row.change <= DeleteOne) EXPECT_EQ(here, others);
+        const TaskList detached = dataManager().getAllDetachedEventWithParentID(file.item->primaryKey());
+        EXPECT_EQ(std::count_if(detached.cbegin(), detached.cend(),
+                                [&](const TaskPtr& each) { return each->startTime() == occurrence && each->taskName() == QStringLiteral("Checkup"); }),
+                  row.change == RetitleOne ? 1 : 0);
         EXPECT_FALSE(std::any_of(instances.cbegin(), instances.cend(), [&](const TaskPtr& each) { return each->startTime() == occurrence; }));
     }
 }

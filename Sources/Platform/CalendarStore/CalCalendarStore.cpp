@@ -7,6 +7,7 @@
 #include "ICalendarFile.h"
 #include "MainQueue.h"
 #include "PropertyList.h"
+#include "SeriesMove.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -572,35 +573,50 @@ std::optional<Date> endAlone(const std::optional<CalRecurrenceRule>& ours, const
     return ours->recurrenceEnd()->endDate();
 }
 
-// Of a series (its rule's occurrences, its deleted dates aside), the
-// occurrence nearest to `at` within a day and a half: where another program
-// moved a series' start over midnight and left its rule's weekday as it was,
-// an occurrence moved with the start is no occurrence of the file, and the
-// one of the file is on the day before or after.
-Date nearestOfRule(const ICalEventData& master, const Date& at)
+// The rules of a series before and after another program moved it as a
+// whole: the same but for its end and the weekdays the move took along.
+bool sameRuleMoved(const ICalEventData& before, const ICalEventData& now)
 {
-    ICalEventFileData series;
-    series.uid = master.uid;
-    series.master = master;
-    series.master->exceptionDates.clear();
-    constexpr double reach = 36 * 3600.0;
-    Date nearest;
-    for (const ICalOccurrence& shown :
-         ICalendarFile::expand(series, at.dateByAddingTimeInterval(-reach), at.dateByAddingTimeInterval(reach))) {
-        const double off = std::abs(shown.occurrence.timeIntervalSinceDate(at));
-        if (off < reach && (!nearest || off < std::abs(nearest.timeIntervalSinceDate(at)))) nearest = shown.occurrence;
-    }
-    return nearest;
+    if (!before.rule || !now.rule) return false;
+    const CalRecurrenceRule& a = *before.rule;
+    const CalRecurrenceRule& b = *now.rule;
+    return a.recurrenceType() == b.recurrenceType() && a.otherFrequency() == b.otherFrequency()
+           && a.recurrenceInterval() == b.recurrenceInterval() && a.daysOfTheWeek().size() == b.daysOfTheWeek().size()
+           && a.daysOfTheMonth() == b.daysOfTheMonth() && a.nthWeekDaysOfTheMonth() == b.nthWeekDaysOfTheMonth()
+           && a.monthsOfTheYear() == b.monthsOfTheYear();
+}
+
+// The occurrence of the series `now` that `picked` of `before` is, where
+// `now` is `before` moved as a whole (occurrenceAsMoved): over midnight, its
+// rule's weekday left, it is the file's own occurrence a day off the naive
+// move. None for a rule otherwise changed.
+Date occurrenceAsMovedIn(const ICalEventData& before, const ICalEventData& now, const Date& picked)
+{
+    if (!sameRuleMoved(before, now)) return {};
+    const auto runOf = [](const ICalEventData& master) {
+        auto series = std::make_shared<ICalEventFileData>();
+        series->uid = master.uid;
+        series->master = master;
+        series->master->exceptionDates.clear();
+        series->master->recurrenceDates.clear();
+        return [series](const Date& until) {
+            QList<Date> dates;
+            for (const ICalOccurrence& shown : ICalendarFile::expand(*series, series->master->start, until))
+                dates << shown.occurrence;
+            return runOfRule(dates, series->master->start, until);
+        };
+    };
+    return occurrenceAsMoved(picked, before.start, runOf(before), now.start, runOf(now));
 }
 
 // Where the occurrence the person changed was in the version last read,
-// for a series another program moved off its own rule since (above).
-Date counterpartLastRead(const ICalEventData& lastRead, const Date& moved)
+// for a series another program moved since (above).
+Date counterpartLastRead(const ICalEventData& lastRead, const ICalEventData& now, const Date& occurrence)
 {
-    return nearestOfRule(lastRead, moved);
+    return occurrenceAsMovedIn(now, lastRead, occurrence);
 }
 
-Date counterpartLastRead(const CalCalendarStore::EventDigest&, const Date&)
+Date counterpartLastRead(const CalCalendarStore::EventDigest&, const ICalEventData&, const Date&)
 {
     return {};
 }
@@ -660,7 +676,7 @@ std::optional<Date> keepOutsideTimesOfOccurrence(ICalEventFields& ours, const La
     // A caller that followed the other program's move itself (a split found
     // the occurrence it moved) left the times too.
     const bool left = sameStoreInstant(ours.start, lastStart) || sameStoreInstant(ours.start, nowStart)
-                      || (!now.recurrenceId && sameStoreInstant(ours.start, counterpartLastRead(lastRead, lastStart)));
+                      || (!now.recurrenceId && sameStoreInstant(ours.start, counterpartLastRead(lastRead, now, occurrence)));
     if (!left || std::abs(ourLength - lastLength) >= 1) return std::nullopt;
     ours.start = nowStart;
     ours.end = now.end ? nowStart.dateByAddingTimeInterval(now.end.timeIntervalSinceDate(now.start)) : Date();
@@ -751,7 +767,7 @@ Date CalCalendarStore::occurrenceNowOf(const QString& uid, const Date& occurrenc
     // A date that version had deleted stands for nothing now.
     for (const Date& deleted : before.exceptionDates)
         if (sameStoreInstant(deleted, occurrence)) return {};
-    return nearestOfRule(now, occurrence.dateByAddingTimeInterval(now.start.timeIntervalSinceDate(before.start)));
+    return occurrenceAsMovedIn(before, now, occurrence);
 }
 
 bool CalCalendarStore::nameIsTakenLocked(const CalendarEntry* calendar, const QString& uid) const

@@ -198,10 +198,11 @@ public:
     bool keepTakenInVersion(const QString& uid, bool task, const QByteArray& version);
     void forgetTakenInVersion(const QString& uid, bool task);
     // Where an occurrence of a series as the organizer last took it in is in
-    // the file another program rewrote since: moved as the series' start
-    // moved, the file's nearest within a day and a half (a start moved over
-    // midnight off its rule's weekday moves none onto the day it went to).
-    // Null where the store kept no such version, or it has none so near.
+    // the file another program rewrote since, moving the series as a whole:
+    // the occurrence at the same place in the run of its rule, however far
+    // the move took it (occurrenceAsMoved). Null where the store kept no
+    // such version (or only its digests), the rule changed otherwise, the
+    // date was one that version had deleted, or the series now ends first.
     Date occurrenceNowOf(const QString& uid, const Date& occurrence) const;
     // The file the index holds for an event uid (other programs may name
     // theirs otherwise); empty when the store knows none.
