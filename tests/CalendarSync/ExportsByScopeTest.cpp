@@ -991,7 +991,9 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
         std::sort(here.begin(), here.end());
         QList<Date> others = shown;
         others.removeAll(occurrence);
-        if (row.change <= DeleteOne) EXPECT_EQ(here, others);
+        if (row.change <= DeleteOne) {
+            EXPECT_EQ(here, others);
+        }
         const TaskList detached = dataManager().getAllDetachedEventWithParentID(file.item->primaryKey());
         EXPECT_EQ(std::count_if(detached.cbegin(), detached.cend(),
                                 [&](const TaskPtr& each) { return each->startTime() == occurrence && each->taskName() == QStringLiteral("Checkup"); }),

@@ -671,8 +671,9 @@ TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
                           readable ? QStringLiteral("No uid") : QStringLiteral("Linked"));
             }
         }
-        if (row.how == How::CopiedBeside || row.how == How::SavedThroughHidden || row.how == How::EmptiedBesideACopy)
+        if (row.how == How::CopiedBeside || row.how == How::SavedThroughHidden || row.how == How::EmptiedBesideACopy) {
             EXPECT_EQ(store->eventFilePath(event->uid()), path);
+        }
         if (row.how == How::CopiedBeside) {
             const TaskPtr item = dataManager().getRootEventWithUID(event->uid());
             item->setTaskName(QStringLiteral("Retitled"));
