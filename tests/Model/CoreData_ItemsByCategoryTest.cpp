@@ -224,7 +224,7 @@ TEST_F(CategoryDeleteTest, DeleteThatFailsChangesNothing)
     {
         WriteLockHolder holder(databasePath());
         LogCapture log;
-        EXPECT_TRUE(dataManager().deleteAllTasksBelongCalendar(category));
+        EXPECT_FALSE(dataManager().deleteAllTasksBelongCalendar(category));
         EXPECT_TRUE(log.contains(QStringLiteral("database is locked")));
     }
     EXPECT_EQ(queryInt(QStringLiteral("SELECT count(*) FROM Tasks WHERE calendarId=%1").arg(category)), 3);
