@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,6 +159,7 @@ private:
             }
         }
         const std::string hungCases = m_hungBefore.empty() ? hung : m_hungBefore + ' ' + hung;
+        killChildren();
         std::fflush(stdout);
         std::fflush(stderr);
         if (remaining.empty()) {
@@ -175,6 +177,21 @@ private:
         execv("/proc/self/exe", argv.data());
         std::fprintf(stderr, "[  HUNG    ] could not start again for the cases after it\n");
         std::_Exit(1);
+    }
+
+    // The processes the hung case started (a kill test's runners) would
+    // outlive it and take the processor from the cases after it.
+    static void killChildren()
+    {
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            // "pid (name) state ppid ...": the name may hold spaces.
+            const QString line = QString::fromUtf8(stat.readAll());
+            const QStringList after = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+            if (after.size() > 1 && after[1] == self) ::kill(pid.toInt(), SIGKILL);
+        }
     }
 
     std::vector<std::string> m_arguments;
