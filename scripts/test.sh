@@ -6,10 +6,9 @@
 # (ZORAVEL_FUZZ_SECONDS changes that), as many at a time as there are cores.
 # Each test binary runs headless, in a pinned locale and a zone with daylight
 # saving (CTest sets them). The tests that need real windows (CTest label xcb)
-# get a private X server with a tray and a window manager
-# (scripts/with-display.sh): one CTest run holds them and the offscreen ones,
-# so that their waits on the window manager overlap the others' work; they
-# share one lock, so they run one at a time. The time of each phase is printed at the end,
+# run apart, one at a time, on a private X server with a tray and a window
+# manager (scripts/with-display.sh): beside the other suites' load, their
+# waits on the window manager and on typed keys ran out. The time of each phase is printed at the end,
 # also when a phase fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,9 +65,9 @@ scripts/build.sh
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8
 
 phase "tests"
+run_ctest build --parallel "$jobs" -LE xcb
 export -f run_ctest
-export jobs
-scripts/with-display.sh bash -c 'run_ctest build --parallel "$jobs"'
+scripts/with-display.sh bash -c 'run_ctest build -L xcb'
 
 # -O1 with line tables only: reports keep their files and lines, and it
 # compiles about a fifth faster than -O2 -g. The benchmarks test nothing and
@@ -83,7 +82,8 @@ fi
 cmake --build build-asan --parallel "$jobs"
 
 phase "sanitizer tests"
-scripts/with-display.sh bash -c 'run_ctest build-asan --parallel "$jobs"'
+run_ctest build-asan --parallel "$jobs" -LE xcb
+scripts/with-display.sh bash -c 'run_ctest build-asan -L xcb'
 
 phase "fuzzing"
 scripts/fuzz.sh "${ZORAVEL_FUZZ_SECONDS:-20}"
