@@ -223,6 +223,9 @@ TEST_F(ForeignFilesTest, ZonesNamedOtherwiseAreReadByTheirMeaning)
          local(2027, 7, 15, 12)},
         {"display-name-zone.ics", "9C1E6A1B-7D2F-4E55-8A3B-2F6D0C4B7E91",
          {utc(2027, 10, 25, 13), utc(2027, 11, 1, 13), utc(2027, 11, 8, 14)}, "America/New_York", local(2027, 10, 25, 9)},
+        // Another zone's definition read in the same years as the one before.
+        {"display-name-zone-europe.ics", "5B0D3C8E-2A41-4F7B-9E16-C4D8A2F07B35",
+         {utc(2027, 10, 25, 7), utc(2027, 11, 1, 8), utc(2027, 11, 8, 8)}, "Europe/Berlin", local(2027, 10, 25, 9)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -168,21 +168,18 @@ bool sharesAWord(const QStringList& words, const QString& name)
     return std::any_of(words.cbegin(), words.cend(), [&others](const QString& w) { return others.contains(w); });
 }
 
-// The zone of the zone table that keeps the time a definition of the file
-// gives, every few days of the years around `year` and at each of the
-// table's changes there, so that the organizer holds such a series in a
-// zone that changes its clock when the file's zone does (a wall clock of
-// the machine's would move its occurrences an hour between two zones'
-// changes). Among equal zones, one named like the definition, then the one
-// a Windows id stands for, then the first by name. Empty when none keeps it.
-QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, const QString& tzid, int year)
+// The zones of the zone table a definition may keep the clock of: named
+// places (no bare abbreviations, no Etc/ offsets), with the Windows id each
+// stands for, read once.
+struct Candidate {
+    QString id;
+    QTimeZone zone;
+    QString windowsId;
+    bool canonical = false;
+};
+
+const std::vector<Candidate>& candidateZones()
 {
-    struct Candidate {
-        QString id;
-        QTimeZone zone;
-        QString windowsId;
-        bool canonical = false;
-    };
     static const std::vector<Candidate> candidates = [] {
         std::vector<Candidate> all;
         for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
@@ -195,52 +192,124 @@ QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, 
         }
         return all;
     }();
+    return candidates;
+}
+
+// What the candidate zones do over the years a definition is compared in:
+// the same for every definition, so read once per years, not once per
+// definition (the zone table works each offset out anew, and a definition
+// of a zone with summer time asks thousands of them of each zone like it;
+// files from other programs bring many definitions of the same few zones).
+// A zone's offset at the start of the years and in their first summer
+// rules most zones out; the offsets every third day and the changes of a
+// zone that agrees with a definition there are read when first needed.
+struct CandidateYears {
+    struct Change {
+        qint64 at;
+        int before;
+        int after;
+    };
+    int winter = 0;
+    int summer = 0;
+    bool detailRead = false;
+    std::vector<int> days;  // at the years' days sampled, in order
+    std::vector<Change> changes;
+};
+
+struct Years {
+    qint64 from = 0;
+    qint64 to = 0;
+    qint64 summer = 0;
+    std::vector<qint64> days;           // every third day of the years
+    std::vector<CandidateYears> zones;  // in the order of candidateZones()
+};
+
+int offsetAt(const QTimeZone& zone, qint64 instant)
+{
+    return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, QTimeZone::utc()));
+}
+
+Years yearsFrom(int first, int last)
+{
+    Years years;
+    years.from = QDateTime(QDate(first, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    years.to = QDateTime(QDate(last + 1, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    years.summer = years.from + 182 * 86400;
+    // Every third day: rules that differ do so for a week at least (the
+    // zone's own changes are checked to the second).
+    for (qint64 t = years.from; t < years.to; t += 3 * 86400) years.days.push_back(t);
+    const std::vector<Candidate>& candidates = candidateZones();
+    years.zones.reserve(candidates.size());
+    for (const Candidate& c : candidates) {
+        CandidateYears zone;
+        zone.winter = offsetAt(c.zone, years.from);
+        zone.summer = offsetAt(c.zone, years.summer);
+        years.zones.push_back(std::move(zone));
+    }
+    return years;
+}
+
+void readDetail(const QTimeZone& zone, const Years& years, CandidateYears* read)
+{
+    read->detailRead = true;
+    read->days.reserve(years.days.size());
+    for (const qint64 day : years.days) read->days.push_back(offsetAt(zone, day));
+    for (const QTimeZone::OffsetData& change : zone.transitions(QDateTime::fromSecsSinceEpoch(years.from, QTimeZone::utc()),
+                                                                QDateTime::fromSecsSinceEpoch(years.to, QTimeZone::utc()))) {
+        const qint64 at = change.atUtc.toSecsSinceEpoch();
+        read->changes.push_back({at, offsetAt(zone, at - 1), change.offsetFromUtc});
+    }
+}
+
+// The zone of the zone table that keeps the time a definition of the file
+// gives, every few days of the years around `year` and at each of the
+// table's changes there, so that the organizer holds such a series in a
+// zone that changes its clock when the file's zone does (a wall clock of
+// the machine's would move its occurrences an hour between two zones'
+// changes). Among equal zones, one named like the definition, then the one
+// a Windows id stands for, then the first by name. Empty when none keeps it.
+QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, const QString& tzid, int year)
+{
     // By definition and year; an entry whose definition is gone (its
-    // address may be another's now) counts as none.
+    // address may be another's now) counts as none. The candidates' years
+    // are shared by all definitions, under the same lock.
     static std::mutex mutex;
     static QHash<QPair<const ICalForeignZone*, int>, std::pair<std::weak_ptr<const ICalForeignZone>, QString>> found;
+    static QHash<int, Years> candidateYears;
     // Years in fours (read once for a store of several years' events),
     // each read with the year before and the eight after.
     const int bucket = year - year % 4;
-    const int first = bucket - 1, last = bucket + 8;
-    {
-        std::lock_guard lock(mutex);
-        if (found.size() > 512) found.clear();
-        auto known = found.constFind({foreign.get(), bucket});
-        if (known != found.constEnd() && known->first.lock() == foreign) return known->second;
-    }
-    const qint64 from = QDateTime(QDate(first, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
-    const qint64 to = QDateTime(QDate(last + 1, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
-    const qint64 summer = from + 182 * 86400;
-    const int winterOffset = offsetOf(*foreign, from), summerOffset = offsetOf(*foreign, summer);
-    // The offset every third day (rules that differ do so for a week at
-    // least; the zone's own changes are checked to the second below), read
-    // only once a zone agrees in winter and summer (most differ there, and
-    // a definition no zone keeps costs two reads).
-    std::vector<std::pair<qint64, int>> days;
+    std::lock_guard lock(mutex);
+    if (found.size() > 512) found.clear();
+    auto known = found.constFind({foreign.get(), bucket});
+    if (known != found.constEnd() && known->first.lock() == foreign) return known->second;
+    // Bounded: a store's events span a few decades at most.
+    if (candidateYears.size() > 16 && !candidateYears.contains(bucket)) candidateYears.clear();
+    auto yearsFound = candidateYears.find(bucket);
+    if (yearsFound == candidateYears.end()) yearsFound = candidateYears.insert(bucket, yearsFrom(bucket - 1, bucket + 8));
+    Years& years = *yearsFound;
+    const int winterOffset = offsetOf(*foreign, years.from), summerOffset = offsetOf(*foreign, years.summer);
+    // The definition's own offsets on the days sampled are read only once
+    // a zone agrees in winter and summer (most differ there, and a
+    // definition no zone keeps costs two reads).
+    std::vector<int> days;
     const QStringList words = wordsOf(tzid);
+    const std::vector<Candidate>& candidates = candidateZones();
     const Candidate* best = nullptr;
     int bestScore = -1;
-    for (const Candidate& c : candidates) {
-        if (c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(from, QTimeZone::utc())) != winterOffset
-            || c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(summer, QTimeZone::utc())) != summerOffset)
-            continue;
-        if (days.empty())
-            for (qint64 t = from; t < to; t += 3 * 86400) days.emplace_back(t, offsetOf(*foreign, t));
-        const bool daily = std::all_of(days.cbegin(), days.cend(), [&c](const std::pair<qint64, int>& day) {
-            return c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(day.first, QTimeZone::utc())) == day.second;
-        });
-        if (!daily) continue;
-        bool changes = true;
-        for (const QTimeZone::OffsetData& change : c.zone.transitions(QDateTime::fromSecsSinceEpoch(from, QTimeZone::utc()),
-                                                                      QDateTime::fromSecsSinceEpoch(to, QTimeZone::utc()))) {
-            const qint64 at = change.atUtc.toSecsSinceEpoch();
-            if (offsetOf(*foreign, at) != change.offsetFromUtc
-                || offsetOf(*foreign, at - 1) != c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at - 1, QTimeZone::utc()))) {
-                changes = false;
-                break;
-            }
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate& c = candidates[i];
+        CandidateYears& zone = years.zones[i];
+        if (zone.winter != winterOffset || zone.summer != summerOffset) continue;
+        if (days.empty()) {
+            days.reserve(years.days.size());
+            for (const qint64 day : years.days) days.push_back(offsetOf(*foreign, day));
         }
+        if (!zone.detailRead) readDetail(c.zone, years, &zone);
+        if (zone.days != days) continue;
+        const bool changes = std::all_of(zone.changes.cbegin(), zone.changes.cend(), [&foreign](const CandidateYears::Change& change) {
+            return offsetOf(*foreign, change.at) == change.after && offsetOf(*foreign, change.at - 1) == change.before;
+        });
         if (!changes) continue;
         const int score = (sharesAWord(words, c.id) ? 4 : 0) + (c.canonical ? 2 : 0) + (sharesAWord(words, c.windowsId) ? 1 : 0);
         if (score > bestScore || (score == bestScore && c.canonical && best->canonical && c.windowsId.size() < best->windowsId.size())) {
@@ -249,7 +318,6 @@ QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, 
         }
     }
     const QString equivalent = best ? best->id : QString();
-    std::lock_guard lock(mutex);
     found.insert({foreign.get(), bucket}, {foreign, equivalent});
     return equivalent;
 }
