@@ -8,6 +8,8 @@
 #include "ICalendarFile.h"
 #include "Utilities.h"
 
+#include <libical/ical.h>
+
 #include <algorithm>
 
 namespace {
@@ -32,6 +34,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // libical keeps the scratch strings it makes (of a broken line, a rule)
+    // in a ring of thousands per thread, each freed only when the ring comes
+    // round to it. They belong to this input and go with it: an input that
+    // leaves memory allocated has libFuzzer run the leak checker, a scan of
+    // the whole heap, and with the ring still filling that was nearly every
+    // input.
+    struct ScratchStrings {
+        ~ScratchStrings() { icalmemory_free_ring(); }
+    } scratch;
     const QByteArray bytes = Fuzz::bytes(data, size);
     QString problem;
     // As the store and the sync read its files: an event without UID takes
