@@ -35,7 +35,11 @@ run_driver() {
   if [ -d "fuzz/corpus/$driver" ]; then cp -r "fuzz/corpus/$driver/." "$corpus/"; fi
   if "$build/fuzz/$driver" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" >"$build/$driver.log" 2>&1; then
-    echo "== $driver: ${seconds}s, $(grep -E '^stat::number_of_executed_units' "$build/$driver.log" | awk '{print $2}') runs, $(grep -E '^stat::peak_rss_mb' "$build/$driver.log" | awk '{print $2}') MB"
+    # The speed shows a driver that tests little beyond its seeds in the
+    # time given (an input grown slow, a leak check after every input).
+    local runs
+    runs=$(awk '/^stat::number_of_executed_units/ {print $2}' "$build/$driver.log")
+    echo "== $driver: ${seconds}s, ${runs:-0} runs, $(( ${runs:-0} / seconds )) runs/s, $(awk '/^stat::peak_rss_mb/ {print $2}' "$build/$driver.log") MB"
   else
     echo "== $driver: FAILED"
     tail -n 60 "$build/$driver.log"
