@@ -429,9 +429,11 @@ bool iCalSyncJobs::takeInBeyondTheWindow(CoreData& manager, const TaskPtr& root)
     // Not found, the version the row was read from stays kept, so that a
     // write from here still keeps the other program's change.
     if (!error.ok() || found.isEmpty() || !found.first()) return false;
-    m_iCalStore->eventsTakenIn({root->iCalUID()});
     const StoreSeries series = readStoreSeries(found.first(), category);
+    // Read short (cut, or its series part missing), the file was not taken
+    // in either, and its kept version stays the base of a write.
     if (series.parts.isEmpty() || (series.start && series.parts.first()->isDetached())) return false;
+    m_iCalStore->eventsTakenIn({root->iCalUID()});
     bool categoryChanged = false;
     applyStoreSeries(manager, series, root, false, &categoryChanged, true);
     if (categoryChanged && !manager.resetZVWIdWhenCalChanged(root, true))
