@@ -7,6 +7,8 @@
 #include "RecordStore.h"
 #include "Setting.h"
 #include "TextTable.h"
+#include "Transaction.h"
+#include "iCalSync.h"
 #include "ZVWReply.h"
 #include "ModelInternals.h"
 
@@ -167,10 +169,23 @@ void ZVWSync::updateSettingFromZVWToLocal()
     // A record without a zone gives none (0, "Floating"): the default zone
     // takes its place, as at every start, so items never show floating
     // until the next start.
+    const bool supportBefore = local->tzSupport();
+    const qint64 zoneBefore = local->currentTZ();
     const qint64 zone = server->currentTZ();
     local->setCurrentTZ(zone == 0 || zone == -1 ? dataManager->appRootTZ() : zone);
     local->setTzSupport(server->tzSupport());
-    saveSetting(local);
+    // Rows read from the store hold their times as zone support, and with it
+    // the zone shown, say: a change of either owes the store's events a
+    // read, recorded with the settings so that a quit before the full sync
+    // leaves it to the next start.
+    const bool owesReread = local->tzSupport() != supportBefore || (local->tzSupport() && local->currentTZ() != zoneBefore);
+    if (!owesReread) {
+        saveSetting(local);
+        return;
+    }
+    Transaction unit;
+    if (!unit.isOpen() || !iCalSync::recordZoneRereadOwed() || !local->dehydrate() || !unit.commit())
+        qWarning() << "The web sync could not save the settings with the read of the store's events they owe";
 }
 
 void ZVWSync::syncSettingWithZVW(QObject* sender)

@@ -120,6 +120,10 @@ TEST_F(ZVWSyncSettingsTest, TheDecisionFollowsTheStampsAndTheDefaultCategory)
         m_service.setSettings(account, {{"default_category_id", c.serviceKnowsDefault ? defaultId : 999999},
                                         {"default_task_dur", 25}});
         m_setting->setDurationDefTaskVal(40);
+        // The service's zone support differs: taken, it owes the store's
+        // events a read, kept in the database with the settings.
+        m_service.setSettings(account, {{"timezone_support", m_setting->tzSupport() ? 0 : 1}});
+        const qint64 rereadsBefore = iCalSync::zoneRereadsOwed();
         settleStamps();
         m_setting->setLastUpdate(m_setting->lastUpdate() + c.stamps);
         if (c.localChange) m_setting->setShowTask(m_setting->showTask() ? 0 : 1);
@@ -140,6 +144,7 @@ TEST_F(ZVWSyncSettingsTest, TheDecisionFollowsTheStampsAndTheDefaultCategory)
                       m_service.settingsOf(account).value("last_updates").toObject().value("lastupdatesetting").toInteger());
         }
         EXPECT_EQ(m_setting->calendarDefID(), 1);
+        EXPECT_EQ(iCalSync::zoneRereadsOwed() > rereadsBefore, c.localTakesService);
     }
 }
 
