@@ -144,6 +144,18 @@ bool iCalSyncJobs::waitForQueuedJobs(double seconds) const
     }
 }
 
+void iCalSyncJobs::betweenStoreJobs(const std::function<void()>& change)
+{
+    if (ICalJobDiscipline::holdsTurnOnThisThread()) {
+        change();
+        return;
+    }
+    // Its place is behind the start's full sync, which only this thread runs.
+    runPendingFullSync();
+    ICalJobDiscipline::Turn turn(m_discipline, m_discipline.enter(), MainQueue::isMainThread());
+    change();
+}
+
 QString iCalSyncJobs::newStoreCalendarUid() const
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

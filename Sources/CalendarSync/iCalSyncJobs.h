@@ -59,6 +59,7 @@ public:
     // Waits, serving the main thread meanwhile, until no job is left on the
     // worker (queued or running); false when some are after `seconds`.
     bool waitForQueuedJobs(double seconds) const override;
+    void betweenStoreJobs(const std::function<void()>& change) override;
     void removeInterruptedWrites() override;
 
     // --- the entries ---
@@ -469,6 +470,9 @@ private:
     struct SeriesReadAhead {
         std::atomic<bool> stop{false};
         std::atomic<bool> done{false};
+        // The program's clock they were read on: moved since, they are not
+        // taken (their floating times and days name other instants).
+        QByteArray clock;
         // The reader's until `done`, the main thread's after.
         QHash<QString, std::pair<FileStamp, StoreSeries>> series;
         // The rows the sync pairs with the store's, read after the series:

@@ -547,6 +547,9 @@ void iCalSyncJobs::whenStoreIndexed(std::function<void()> then)
 
 void iCalSyncJobs::readSeriesAhead(SeriesReadAhead& ahead) const
 {
+    // On the program's clock, as a job reads: the store's index follows it first.
+    m_iCalStore->followProgramClock();
+    ahead.clock = GregorianCalendar::systemZone().id();
     CalError error;
     const CalCalendarList calendars = m_iCalStore->calendars(&error);
     if (calendars.isEmpty() || ahead.stop) return;
@@ -577,7 +580,8 @@ void iCalSyncJobs::readSeriesAhead(SeriesReadAhead& ahead) const
 
 std::shared_ptr<TaskQuery::HeldRead> iCalSyncJobs::rowsReadAhead(bool tasks) const
 {
-    if (!m_seriesReadAhead || !m_seriesReadAhead->done.load()) return nullptr;
+    if (!m_seriesReadAhead || !m_seriesReadAhead->done.load() || m_seriesReadAhead->clock != GregorianCalendar::systemZone().id())
+        return nullptr;
     return tasks ? m_seriesReadAhead->tasks : m_seriesReadAhead->rootEvents;
 }
 
@@ -948,7 +952,7 @@ iCalSyncJobs::StoreSeries iCalSyncJobs::readStoreSeries(const CalEventPtr& store
         series.parts << storeEvent;
         return series;
     }
-    if (m_seriesReadAhead && m_seriesReadAhead->done.load()) {
+    if (m_seriesReadAhead && m_seriesReadAhead->done.load() && m_seriesReadAhead->clock == GregorianCalendar::systemZone().id()) {
         auto ahead = m_seriesReadAhead->series.find(storeEvent->uid());
         if (ahead != m_seriesReadAhead->series.end()) {
             auto [stamp, read] = std::move(*ahead);

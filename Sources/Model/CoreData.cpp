@@ -830,7 +830,15 @@ bool CoreData::followDisplayZone()
 void CoreData::followZoneSupportChange()
 {
     const QTimeZone former = GregorianCalendar::systemZone();
-    if (followDisplayZone()) {
+    // A store job that ran across the move would read its files on one
+    // clock and convert its later dates on the other.
+    bool moved = false;
+    const auto follow = [&] { moved = followDisplayZone(); };
+    if (m_icalSync)
+        m_icalSync->betweenStoreJobs(follow);
+    else
+        follow();
+    if (moved) {
         if (!keepSnoozesAtTheirInstants(former)) qWarning() << "The snoozed reminders could not be kept at their times";
         if (!readWorkingListRowsAgain())
             qWarning() << "The items could not be read again on the new clock; they show so after the next start";

@@ -130,6 +130,11 @@ public:
     // Waits, serving the main thread meanwhile, until no job is left queued
     // or running; false when some are after `seconds`.
     virtual bool waitForQueuedJobs(double seconds) const { return true; }
+    // Runs `change` on this thread while no store job runs: after the jobs
+    // started before, before those started after. For a move of the
+    // program's clock, which a job reads its files and converts its dates on
+    // from its start to its end.
+    virtual void betweenStoreJobs(const std::function<void()>& change) { change(); }
     // Removes what writes to the store interrupted by a kill left behind.
     virtual void removeInterruptedWrites() {}
 

@@ -4,6 +4,7 @@
 #include "CalCalendarStore.h"
 
 #include "CalCalendarStoreShared.h"
+#include "GregorianCalendar.h"
 #include "MainQueue.h"
 #include "NotificationCenter.h"
 #include "Scheduler.h"
@@ -216,9 +217,13 @@ void CalCalendarStore::rescanChanges()
             QSet<QString> calendars = dirty;
             if (everything)
                 for (const CalendarEntry& entry : store->m_index->calendars) calendars.insert(entry.calendar.m_uid);
+            // Read on the program's clock as every query reads: moved since
+            // the index was made, no file keeps what it read on the former.
             auto fresh = std::make_unique<Index>();
-            fresh->clock = store->m_index->clock;
-            store->scanRootLocked(fresh.get(), store->m_index.get(), relist || everything, calendars, reread);
+            fresh->clock = GregorianCalendar::systemZone().id();
+            const bool clockMoved = fresh->clock != store->m_index->clock;
+            store->scanRootLocked(fresh.get(), clockMoved ? nullptr : store->m_index.get(), relist || everything || clockMoved,
+                                  calendars, reread);
             if (backgroundJobStopped()) return;
             changes = store->compare(*store->m_index, *fresh);
             for (const QString& uid : std::as_const(changes.events[1]))
