@@ -400,23 +400,49 @@ icalcomponent* truncatedDefinition(const QString& tzid, const ZoneSpan& span)
     return icalcomponent_new_clone(owned.get());
 }
 
+// Whether a zone's definition holds from the start of the span on, for
+// good: an observance from before it, and one repeating without end. (One
+// cut to some years, as ours are, may end before the times now written.)
+bool definitionHoldsFrom(icalcomponent* definition, const Date& from)
+{
+    bool begun = false;
+    bool endless = false;
+    for (icalcomponent* observance = icalcomponent_get_first_component(definition, ICAL_ANY_COMPONENT); observance;
+         observance = icalcomponent_get_next_component(definition, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(observance);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) continue;
+        icalproperty* start = icalcomponent_get_first_property(observance, ICAL_DTSTART_PROPERTY);
+        if (!start) return false;
+        // Its local time, taken for UTC: a day's margin covers the offset.
+        icaltimetype at = icalproperty_get_dtstart(start);
+        at.zone = icaltimezone_get_utc_timezone();
+        if (double(icaltime_as_timet(at)) <= from.timeIntervalSince1970() - 86400) begun = true;
+        icalproperty* rule = icalcomponent_get_first_property(observance, ICAL_RRULE_PROPERTY);
+        if (rule && icaltime_is_null_time(icalproperty_get_rrule(rule).until) && icalproperty_get_rrule(rule).count == 0)
+            endless = true;
+    }
+    return begun && endless;
+}
+
 // Writes the definition of a zone the file uses, as other programs expect
 // it, covering only the years the file's times in it need (a zone's whole
 // history would make every file some kilobytes, read again on every pass).
-// A definition the file has under that name already is replaced: the times
-// now written there may lie beyond it.
+// A definition the file has under that name already is replaced where the
+// times now written may lie beyond it; one that holds for them stays, as
+// its program wrote it.
 void addZoneDefinition(icalcomponent* calendar, const QString& tzid)
 {
     const ZoneSpan span = spanOfZone(calendar, tzid);
     if (!span.from) return;  // no time of the file is in that zone
-    icalcomponent* copy = truncatedDefinition(tzid, span);
-    if (!copy) return;
     QList<icalcomponent*> former;
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
         icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
         if (id && text(icalproperty_get_tzid(id)) == tzid) former << c;
     }
+    if (former.size() == 1 && definitionHoldsFrom(former.first(), span.from)) return;
+    icalcomponent* copy = truncatedDefinition(tzid, span);
+    if (!copy) return;
     for (icalcomponent* c : former) {
         icalcomponent_remove_component(calendar, c);
         icalcomponent_free(c);
