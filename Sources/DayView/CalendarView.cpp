@@ -6,6 +6,7 @@
 #include "CoreData.h"
 #include "CurrentTimeIndicatorView.h"
 #include "CustomNSView.h"
+#include "DetailViewController.h"
 #include "DraggingImageComponent.h"
 #include "AlertPresenter.h"
 #include "Event.h"
@@ -424,37 +425,37 @@ void CalendarView::reloadEvent()
     for (std::size_t index = 0; index < lastBoxes.size(); ++index)
         if (lastBoxes[index] && lastBoxes[index]->task())
             lastBoxOfKey.insert(boxIdentityOf(*lastBoxes[index]->task()), index);
-    // A box whose editor is open on an occurrence that is gone follows its
-    // series' only occurrence of the day (another program moved the series'
-    // times), so the editor stays open with what was typed.
+    // A box whose editor is open on an occurrence that is gone follows that
+    // occurrence as moved (another program moved the series), so the editor
+    // stays open with what was typed.
     QHash<std::size_t, std::size_t> followedBox;  // placed index -> last box
     for (std::size_t index = 0; index < lastBoxes.size(); ++index) {
         const TaskView* last = lastBoxes[index];
         const TaskPtr opened = last ? last->task() : nullptr;
         if (!opened || opened->primaryKey() >= 0 || opened->parentId() <= 0 || !last->hasOpenEditor()) continue;
-        std::optional<std::size_t> sameDay;
-        int count = 0;
-        bool stillThere = false;
-        for (std::size_t p = 0; p < placed.size(); ++p) {
-            const Task& item = *placed[p].item;
-            if (item.primaryKey() >= 0 || item.parentId() != opened->parentId()) continue;
-            if (boxIdentityOf(item) == boxIdentityOf(*opened)) stillThere = true;
-            if (Utilities::compareDateNoTime(item.occurrence(), opened->occurrence()) != 0) continue;
-            ++count;
-            sameDay = p;
-        }
-        // Several that day (a series of hours): which one it became is not
-        // known, and the editor is not moved onto another's.
-        if (!stillThere && count == 1) followedBox.insert(*sameDay, index);
+        const auto ofSeries = [&](const Placed& box) {
+            return box.item->primaryKey() < 0 && box.item->parentId() == opened->parentId();
+        };
+        if (std::any_of(placed.cbegin(), placed.cend(),
+                        [&](const Placed& box) { return ofSeries(box) && boxIdentityOf(*box.item) == boxIdentityOf(*opened); }))
+            continue;
+        const TaskPtr root = Task::storedWithPrimaryKey(opened->parentId());
+        const Date now = root ? CoreData::occurrenceOfSeriesNow(*opened, *root) : Date();
+        if (!now.isValid()) continue;
+        for (std::size_t p = 0; p < placed.size(); ++p)
+            if (ofSeries(placed[p]) && placed[p].item->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970())
+                followedBox.insert(p, index);
     }
     m_eventBoxes.reserve(placed.size());
     for (std::size_t p = 0; p < placed.size(); ++p) {
         const Placed& box = placed[p];
         auto kept = lastBoxOfKey.find(boxIdentityOf(*box.item));
+        bool followed = false;
         if (kept == lastBoxOfKey.end()) {
-            if (const auto followed = followedBox.constFind(p); followed != followedBox.constEnd()) {
-                const std::size_t index = followed.value();
+            if (const auto found = followedBox.constFind(p); found != followedBox.constEnd()) {
+                const std::size_t index = found.value();
                 if (lastBoxes[index]) kept = lastBoxOfKey.find(boxIdentityOf(*lastBoxes[index]->task()), index);
+                followed = kept != lastBoxOfKey.end();
             }
         }
         if (kept == lastBoxOfKey.end()) {
@@ -465,6 +466,7 @@ void CalendarView::reloadEvent()
         lastBoxes[kept.value()] = nullptr;
         lastBoxOfKey.erase(kept);
         bindBox(reused, box.item, true, box.frame);
+        if (followed && reused->detailViewController()) reused->detailViewController()->itemFollowedTo(*box.item);
         // Stacked as a new box would be: above the boxes placed before it.
         reused->raise();
         m_eventBoxes.push_back(reused);

@@ -227,6 +227,11 @@ void DetailViewController::popoverDidShow()
     popoverWillShow();
 }
 
+void DetailViewController::itemFollowedTo(const Task& now)
+{
+    if (auto* eventForm = qobject_cast<EventDetailView*>(m_customView.data())) eventForm->boxFollowedTo(now);
+}
+
 void DetailViewController::popoverDidClose(PopoverCloseReason reason)
 {
     // An editor whose box left the view because another program deleted its

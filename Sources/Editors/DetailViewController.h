@@ -58,6 +58,9 @@ public:
     Popover* popover() const { return m_popover; }
     // The page shown now (none before the first open and after a close).
     View* customView() const { return m_customView; }
+    // The box the editor hangs from followed its occurrence to where another
+    // program's move of the series took it.
+    void itemFollowedTo(const Task& now);
     bool isReloadPending() const { return m_reloadTimer.isValid(); }
 
     enum class Request { None, TaskEditor, EventEditor, Links, NoteEditor, AddLink };

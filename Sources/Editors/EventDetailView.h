@@ -66,8 +66,12 @@ public:
     void saveChanges(bool close) override;
     // What to tell the person when the editor closes because its item left
     // the view: empty unless changes were typed and another program deleted
-    // the event, or the occurrence's day no longer has one of its series.
+    // the event, or its occurrence (as moved, where another program moved
+    // the series) is gone or left the day the view last showed it on.
     QString lostToChangeElsewhereText() const;
+    // The view's box of the occurrence followed it to where another
+    // program's move of the series took it.
+    void boxFollowedTo(const Task& now);
     void addEvent();
     void cancelAdd() override;
     void checkChangeInfo();
@@ -149,6 +153,7 @@ private:
     DetailRow* m_endRow = nullptr;
     CustomNSDatePicker* m_endTextField = nullptr;
     Date m_previousStartTime;
+    Date m_followedOccurrence;  // where the view's box last followed the occurrence
     std::pair<Date, Date> m_openedTimes;  // the start and end the form showed at load
     DetailRow* m_tzRow = nullptr;
     ZoneRowContent m_zone;

@@ -287,11 +287,29 @@ void EventDetailView::getChanges()
 
 // ---- what changed elsewhere meanwhile -------------------------------------------------
 
+namespace {
+
+// The generated occurrence a series shows now for the one the form was
+// opened on: that occurrence as moved where another program moved the
+// series as a whole meanwhile (CoreData::occurrenceOfSeriesNow, as every
+// path asks); none where the series no longer shows it.
+TaskPtr occurrenceShownNow(const CoreData& dataManager, const TaskPtr& root, const Task& opened)
+{
+    const Date now = CoreData::occurrenceOfSeriesNow(opened, *root);
+    if (!now.isValid()) return nullptr;
+    TaskList instances;
+    dataManager.fillRepeatEventInstances({root}, instances, now, now);
+    for (const TaskPtr& instance : instances)
+        if (instance && instance->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970()) return instance;
+    return nullptr;
+}
+
+}  // namespace
+
 // The item as the form would load it from what is stored now: a stored
-// item's row; for a generated occurrence, the occurrence of that day of the
-// series as stored now (at the times it had when there is none that day,
-// the series' rule or start having moved: then only the series' other
-// fields are compared).
+// item's row; for a generated occurrence, that occurrence of the series as
+// stored now (at the times it had when the series no longer shows it, its
+// rule changed: then only the series' other fields are compared).
 TaskPtr EventDetailView::storedNow() const
 {
     if (!m_task) return nullptr;
@@ -303,12 +321,9 @@ TaskPtr EventDetailView::storedNow() const
     if (m_task->primaryKey() > -2 || m_task->parentId() <= 0 || !dataManager) return nullptr;
     const TaskPtr root = Task::initWithPrimaryKey(m_task->parentId());
     if (!root || root->primaryKey() != m_task->parentId() || root->repeatType() == 0) return nullptr;
-    const Date day = m_keptCopy ? m_keptCopy->occurrence() : m_task->occurrence();
-    TaskList instances;
-    dataManager->fillRepeatEventInstances({root}, instances, Utilities::today(day), Utilities::newDateOnDate(day, 23, 59));
-    if (!instances.isEmpty()) return instances.first();
-    TaskPtr same = root->instanceCopy();
     const Task& opened = m_keptCopy ? *m_keptCopy : *m_task;
+    if (TaskPtr shown = occurrenceShownNow(*dataManager, root, opened)) return shown;
+    TaskPtr same = root->instanceCopy();
     same->setParentId(root->primaryKey());
     same->setStartTime(opened.startTime());
     same->setEndTime(opened.endTime());
@@ -318,6 +333,10 @@ TaskPtr EventDetailView::storedNow() const
     return same;
 }
 
+// Asked once the item's box left the view. The occurrence still shown on
+// the day the box last stood for left only the view (the person went
+// elsewhere); moved by another program to another day, where the view could
+// not follow it, or gone, the typing is lost with it and the person is told.
 QString EventDetailView::lostToChangeElsewhereText() const
 {
     if (type() != 1 || !m_task || !isRevertShown()) return QString();
@@ -330,11 +349,16 @@ QString EventDetailView::lostToChangeElsewhereText() const
     CoreData* dataManager = CoreData::shared();
     const TaskPtr root = Task::storedWithPrimaryKey(m_task->parentId());
     if (!dataManager || !root || root->repeatType() == 0) return QString();
-    const Date day = m_keptCopy ? m_keptCopy->occurrence() : m_task->occurrence();
-    TaskList instances;
-    dataManager->fillRepeatEventInstances({root}, instances, Utilities::today(day), Utilities::newDateOnDate(day, 23, 59));
-    if (!instances.isEmpty()) return QString();
+    const Task& opened = m_keptCopy ? *m_keptCopy : *m_task;
+    const TaskPtr shown = occurrenceShownNow(*dataManager, root, opened);
+    const Date boxDay = m_followedOccurrence.isValid() ? m_followedOccurrence : opened.occurrence();
+    if (shown && Utilities::compareDateNoTime(shown->occurrence(), boxDay) == 0) return QString();
     return TextTable::localizedString(QStringLiteral("editedOccurrenceGoneElsewhereText")).arg(titleToStore());
+}
+
+void EventDetailView::boxFollowedTo(const Task& now)
+{
+    m_followedOccurrence = now.occurrence();
 }
 
 void EventDetailView::takeChangesMadeElsewhere()

@@ -379,6 +379,14 @@ public:
     void fillRepeatEventInstances(const TaskList& items, TaskList& toList, const Date& fromDate,
                                   const Date& getInstanceUntilDate, bool isForce = false) const;
     TaskPtr addInstanceTask(const TaskPtr& root, TaskList& toList, qint64 instanceKey, const Date& forDate) const;
+    // The occurrence a series has now for one picked from it (a generated
+    // instance, carrying the series' first date and rule as they were then):
+    // where another program has since moved the series as a whole, the one
+    // at the same place in the run of its rule (occurrenceAsMoved), however
+    // far the move took it; else the one picked. None where the moved series
+    // no longer has that place or its rule changed otherwise. Every path
+    // that follows a picked occurrence asks this.
+    static Date occurrenceOfSeriesNow(const Task& picked, const Task& root);
     TaskPtr newInstanceForTask(const TaskPtr& source, qint64 instanceKey, const Date& forDate) const;
     // The occurrence after the item's own, as a new instance; null when the
     // item does not repeat or its series has ended.

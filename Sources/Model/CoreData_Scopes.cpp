@@ -240,48 +240,107 @@ bool ruleGives(const Task& root, const Date& date)
     return (next && *next == date) || date == root.startTime();
 }
 
-// The occurrence the person picked may be one of the series as it was
-// before another program's move of it was taken in, while the question of
-// the change's scope stood open: the picked one still carries the series'
-// first date and rule as they were then. It stands for that occurrence as
-// moved, the one at the same place in the run of the rule
-// (occurrenceAsMoved), however far the move took it; times left as picked
-// go with it. A series not moved as a whole (its rule changed otherwise) or
-// that no longer has that place leaves it as it is.
-void followSeriesMovedMeanwhile(Task& event, const Task& root)
+// A picked occurrence of a series that another program moved as a whole
+// since it was picked (it still carries the series' first date and rule as
+// they were then): that occurrence as moved, and whether the move took the
+// weekday of a weekly rule along.
+struct MovedOccurrence {
+    Date date;
+    bool weekdayAlong = false;
+};
+
+// The run of a series' rule from `first`, none deleted; to its end or not.
+OccurrencesUpTo runOfSeries(RecurrenceSeries run, const Date& first, bool ends)
+{
+    run.startTime = run.endTime = run.repeatStartDate = first;
+    run.repeatExceptions.clear();
+    run.isRepeatForever = run.isRepeatForever || !ends;
+    return [run](const Date& until) {
+        return runOfRule(RecurrenceExpander::occurrences(run, run.startTime, until, true), run.startTime, until);
+    };
+}
+
+std::optional<MovedOccurrence> occurrenceMovedWithSeries(const Task& event, const Task& root)
 {
     const Date picked = event.occurrence();
     const Date firstBefore = event.repeatStartDate();
     const Date firstNow = root.repeatStartDate();
+    // An occurrence changed on its own, as the editor hands it over, no
+    // longer carries its series' rule: the series before is taken to be the
+    // one now, its weekdays where the first before had them.
+    const bool ownRule = event.repeatType() > 0;
     if (kindOf(event) != EventKind::Instance || !hasDate(picked) || !hasDate(firstBefore) || !hasDate(firstNow)
-        || firstBefore.wholeSecondsSince1970() == firstNow.wholeSecondsSince1970() || event.repeatType() != root.repeatType())
-        return;
+        || firstBefore.wholeSecondsSince1970() == firstNow.wholeSecondsSince1970()
+        || (ownRule && event.repeatType() != root.repeatType()))
+        return std::nullopt;
+    const QString optionsBefore =
+        ownRule ? event.repeatOptions()
+                : RepeatRule::optionsMovedWithStart(root.repeatType(), root.repeatOptions(), root.repeatOptions(), firstNow, firstBefore);
     // A weekly rule whose weekday the move took along: the picked one still
     // names the old day, and a split from it would put the later
     // occurrences back there.
-    const bool weekdayAlong = event.repeatOptions() != root.repeatOptions()
-                              && RepeatRule::optionsMovedWithStart(event.repeatType(), event.repeatOptions(), event.repeatOptions(),
-                                                                   firstBefore, firstNow) == root.repeatOptions();
-    if (event.repeatOptions() != root.repeatOptions() && !weekdayAlong) return;
-    const auto runOf = [](const Task& series, const Date& first, bool ends) {
-        RecurrenceSeries run = series.recurrenceSeries();
-        run.startTime = run.endTime = run.repeatStartDate = first;
-        run.repeatExceptions.clear();
-        run.isRepeatForever = run.isRepeatForever || !ends;
-        return [run](const Date& until) {
-            return runOfRule(RecurrenceExpander::occurrences(run, run.startTime, until, true), run.startTime, until);
-        };
-    };
-    const Date moved = occurrenceAsMoved(picked, firstBefore, runOf(event, firstBefore, false), firstNow, runOf(root, firstNow, true));
-    if (!moved) return;
-    if (weekdayAlong) event.setRepeatOptions(root.repeatOptions());
+    const bool weekdayAlong = optionsBefore != root.repeatOptions()
+                              && RepeatRule::optionsMovedWithStart(root.repeatType(), optionsBefore, optionsBefore, firstBefore,
+                                                                   firstNow) == root.repeatOptions();
+    if (optionsBefore != root.repeatOptions() && !weekdayAlong) return MovedOccurrence{};
+    RecurrenceSeries before = ownRule ? event.recurrenceSeries() : root.recurrenceSeries();
+    before.rule = RepeatRule::fromOptions(root.repeatType(), optionsBefore);
+    return MovedOccurrence{occurrenceAsMoved(picked, firstBefore, runOfSeries(before, firstBefore, false), firstNow,
+                                             runOfSeries(root.recurrenceSeries(), firstNow, true)),
+                           weekdayAlong && ownRule};
+}
+
+// The end the picked one carries is the series' end as it was: left so by
+// the person, it stands for the series' end now, wherever the move took it
+// (kept, the series from a split ended before the last occurrence the
+// moved series has). One the person changed keeps its own.
+void followEndMovedMeanwhile(Task& event, const Task& root)
+{
+    const Date end = event.repeatEndDate();
+    if (event.repeatType() <= 0 || event.isRepeatForever() != 0 || root.isRepeatForever() != 0 || !end || !root.repeatEndDate()
+        || end == root.repeatEndDate())
+        return;
+    const RecurrenceSeries seriesBefore = event.recurrenceSeries();
+    const RecurrenceSeries seriesNow = root.recurrenceSeries();
+    const QList<Date> before = runOfSeries(seriesBefore, event.repeatStartDate(), true)(end);
+    const QList<Date> now = runOfSeries(seriesNow, root.repeatStartDate(), true)(root.repeatEndDate());
+    if (before.isEmpty() || now.isEmpty()) return;
+    const Date lastMoved = occurrenceAsMoved(before.last(), event.repeatStartDate(), runOfSeries(seriesBefore, event.repeatStartDate(), false),
+                                             root.repeatStartDate(), runOfSeries(seriesNow, root.repeatStartDate(), false));
+    if (lastMoved && lastMoved.wholeSecondsSince1970() == now.last().wholeSecondsSince1970())
+        event.setRepeatEndDate(root.repeatEndDate());
+}
+
+// The occurrence the person picked may be one of the series as it was
+// before another program's move of it was taken in, while the question of
+// the change's scope stood open. It stands for that occurrence as moved
+// (above), however far the move took it; times and an end left as picked
+// go with it. A series not moved as a whole (its rule changed otherwise) or
+// that no longer has that place leaves it as it is.
+void followSeriesMovedMeanwhile(Task& event, const Task& root)
+{
+    const std::optional<MovedOccurrence> moved = occurrenceMovedWithSeries(event, root);
+    if (!moved || !moved->date) return;
+    const Date picked = event.occurrence();
+    followEndMovedMeanwhile(event, root);
+    if (moved->weekdayAlong) event.setRepeatOptions(root.repeatOptions());
     if (event.startTime() == picked) {
         const double length = event.endTime().timeIntervalSinceDate(event.startTime());
-        event.setStartTime(moved);
-        event.setEndTime(moved.dateByAddingTimeInterval(length));
+        event.setStartTime(moved->date);
+        event.setEndTime(moved->date.dateByAddingTimeInterval(length));
     }
-    event.setOccurrence(moved);
+    event.setOccurrence(moved->date);
 }
+
+}  // namespace
+
+Date CoreData::occurrenceOfSeriesNow(const Task& picked, const Task& root)
+{
+    const std::optional<MovedOccurrence> moved = occurrenceMovedWithSeries(picked, root);
+    return moved ? moved->date : picked.occurrence();
+}
+
+namespace {
 
 // The part of a series from an occurrence on, carried over to the series
 // that goes on from there, as the store carries it in the file: the

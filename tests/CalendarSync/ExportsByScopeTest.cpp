@@ -4,6 +4,8 @@
 #include "LocalNotification.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
 
 #include <functional>
 
@@ -84,10 +86,14 @@ protected:
     };
     // A daily series like the one above (or a weekly one on its start's
     // weekday), new for each row, once the store watches its folders.
-    Rewritten watchedSeries(const Date& start = local(2014, 3, 20, 9), bool weekly = false)
+    Rewritten watchedSeries(const Date& start = local(2014, 3, 20, 9), bool weekly = false, const Date& last = {})
     {
         const TaskPtr series = storedEvent(start, start.dateByAddingTimeInterval(3600), weekly ? 2 : 1);
         if (weekly) series->setRepeatOptions(QStringLiteral("1/%1/0").arg(Utilities::getWeekday(start)));
+        if (last.isValid()) {
+            series->setIsRepeatForever(0);
+            series->setRepeatEndDate(Utilities::newDateOnDate(last, 23, 59));
+        }
         series->setRepeatStartDate(series->startTime());
         EXPECT_TRUE(series->dehydrate());
         EXPECT_TRUE(sync->createNewEventOnICal(series, 1));
@@ -123,6 +129,34 @@ protected:
         return series ? rewritable(series) : Rewritten{};
     }
     int newYorkSeriesMade = 0;
+    // Another program's definition of the machine's zone, as such programs write it.
+    static constexpr const char* parisDefinition =
+        "BEGIN:VTIMEZONE\r\nTZID:Europe/Paris\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+        "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+        "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    // Another program's daily series on the machine's clock, with its own
+    // definition of the zone, an hour from `start`, as a full sync takes it in.
+    Rewritten otherProgramsSeries(const Date& start)
+    {
+        const QString uid = QStringLiteral("rounds-%1").arg(++newYorkSeriesMade);
+        const auto stamp = [](const Date& date) {
+            return QDateTime::fromSecsSinceEpoch(date.wholeSecondsSince1970()).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
+        };
+        QFile out(calendarFolder() + QStringLiteral("/Events/") + uid + QStringLiteral(".ics"));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + QByteArray(parisDefinition) + "BEGIN:VEVENT\r\nUID:" + uid.toLatin1()
+                  + "\r\nDTSTAMP:20140301T000000Z\r\nDTSTART;TZID=Europe/Paris:" + stamp(start)
+                  + "\r\nDTEND;TZID=Europe/Paris:" + stamp(start.dateByAddingTimeInterval(3600))
+                  + "\r\nRRULE:FREQ=DAILY\r\nSUMMARY:Rounds\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        out.close();
+        reopenStore();
+        sync->backgroundFullSync();
+        settle();
+        const TaskPtr series = dataManager().getRootEventWithUID(uid);
+        EXPECT_TRUE(series);
+        return series ? rewritable(series) : Rewritten{};
+    }
     Rewritten rewritable(const TaskPtr& item) const
     {
         Rewritten file{item, item->iCalUID(), store->eventFilePath(item->iCalUID()), {}};
@@ -907,6 +941,8 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
         Date start, moved, picked;  // the series' first before and after the move; the occurrence picked
         bool weekly;                // on the weekday of its start, the move taking it along
         Change change;
+        Date last = {};             // its last occurrence before the move (none: it goes on)
+        bool otherPrograms = false;  // written by another program in the first place
     };
     QList<Row> rows = {
         {"a new title of one", local(2014, 3, 20, 9), local(2014, 3, 20, 10), local(2014, 3, 23, 9), false, RetitleOne},
@@ -926,6 +962,30 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
                                  + ", moved by " + std::to_string(hours) + " hours",
                              start, start.dateByAddingTimeInterval(hours * 3600.0), start.dateByAddingTimeInterval((weekly ? 7 : 3) * 86400.0), weekly, change});
             }
+    // Ended, moved to the next early morning: the rest goes on to the last
+    // occurrence as moved.
+    rows.append({"a new title of the later ones of an ended series, moved by 20 hours", local(2014, 3, 20, 9),
+                  local(2014, 3, 21, 5), local(2014, 3, 23, 9), false, RetitleLater, local(2014, 3, 27, 9)});
+    rows.append({"the later ones of an ended series deleted, moved by 20 hours", local(2014, 3, 20, 9),
+                  local(2014, 3, 21, 5), local(2014, 3, 23, 9), false, DeleteLater, local(2014, 3, 27, 9)});
+    // Another program's own series, on the machine's clock.
+    for (const int hours : {13, 14, 20, -13, -14, -20})
+        for (const Change change : {RetitleOne, DeleteOne}) {
+            const Date start = local(2014, 3, 20, 9);
+            rows.append({(change == RetitleOne ? "another program's series, a new title of one, " : "another program's series, one deleted, ")
+                             + std::string("moved by ") + std::to_string(hours) + " hours",
+                         start, start.dateByAddingTimeInterval(hours * 3600.0), local(2014, 3, 23, 9), false, change, Date(), true});
+        }
+    // The end the other program moved with the series, its wall time moved as the start's.
+    const auto untilMoved = [](QByteArray text, double seconds) {
+        const QRegularExpression until(QStringLiteral("UNTIL=(\\d{8}T\\d{6})"));
+        const QRegularExpressionMatch found = until.match(QString::fromLatin1(text));
+        if (!found.hasMatch()) return text;
+        const QString was = found.captured(1);
+        const QDateTime wall(QDate::fromString(was.left(8), QStringLiteral("yyyyMMdd")), QTime::fromString(was.mid(9), QStringLiteral("HHmmss")),
+                             QTimeZone::utc());
+        return text.replace(was.toLatin1(), wall.addSecs(qint64(seconds)).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1());
+    };
     const auto weekday = [](const Date& date) -> QByteArray {
         return QByteArray("BYDAY=") + QByteArrayList{"SU", "MO", "TU", "WE", "TH", "FR", "SA"}.value(Utilities::getWeekday(date) - 1);
     };
@@ -934,7 +994,7 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Rewritten file = watchedSeries(row.start, row.weekly);
+        const Rewritten file = row.otherPrograms ? otherProgramsSeries(row.start) : watchedSeries(row.start, row.weekly, row.last);
         TaskList instances;
         dataManager().fillRepeatEventInstances({file.item}, instances, row.picked, row.picked);
         instances.removeIf([&](const TaskPtr& instance) { return instance->startTime() != row.picked; });
@@ -942,6 +1002,7 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
         const double hour = 3600;
         QByteArray moved = QByteArray(file.whole).replace(stamp(row.start), "@S").replace(stamp(row.start.dateByAddingTimeInterval(hour)), "@E");
         moved.replace("@S", stamp(row.moved)).replace("@E", stamp(row.moved.dateByAddingTimeInterval(hour))).replace(weekday(row.start), weekday(row.moved));
+        moved = untilMoved(moved, row.moved.timeIntervalSinceDate(row.start));
         rewrite(file, moved, true);
         importNoticeOf(file.uid);
         ASSERT_EQ(Task::initWithPrimaryKey(file.item->primaryKey())->startTime(), row.moved);
@@ -956,20 +1017,29 @@ TEST_F(ExportsByScopeTest, AChangeAnsweredAfterAnotherProgramMovedTheSeriesGoesT
         // The file's occurrences from its first to two after the one picked, as moved.
         const Date occurrence = row.picked.dateByAddingTimeInterval(row.moved.timeIntervalSinceDate(row.start));
         const double step = row.weekly ? 7 * 86400 : 86400;
+        // Two after the one picked, or to a day after the series' last.
+        const Date lastMoved = row.last.isValid() ? row.last.dateByAddingTimeInterval(row.moved.timeIntervalSinceDate(row.start)) : Date();
+        const Date through = lastMoved.isValid() ? lastMoved : occurrence.dateByAddingTimeInterval(2 * step);
         const auto starts = [&](const ICalEventFileData& back) {
             QList<Date> all;
-            for (const ICalOccurrence& each : ICalendarFile::expand(back, row.moved, occurrence.dateByAddingTimeInterval(2 * step)))
+            for (const ICalOccurrence& each : ICalendarFile::expand(back, row.moved, through.dateByAddingTimeInterval(lastMoved.isValid() ? step : 0)))
                 all << each.start;
             return all;
         };
         QList<Date> shown, rest;
-        for (Date at = row.moved; at <= occurrence.dateByAddingTimeInterval(2 * step); at = at.dateByAddingTimeInterval(step))
+        for (Date at = row.moved; at <= through; at = at.dateByAddingTimeInterval(step))
             (at < occurrence || row.change == RetitleOne || (at > occurrence && row.change == DeleteOne) ? shown : rest) << at;
         const auto back = readBack(file.uid);
         ASSERT_TRUE(back && back->master);
         EXPECT_EQ(starts(*back), shown);
         // Checked on, not asserted: the later rows still run.
         EXPECT_EQ(back->overrides.size(), row.change == RetitleOne ? 1 : 0);
+        // The other program's own definition of its zone stays, holding
+        // for the times written.
+        if (row.otherPrograms) {
+            QFile written(file.path);
+            EXPECT_TRUE(written.open(QIODevice::ReadOnly) && written.readAll().contains(parisDefinition));
+        }
         if (row.change == RetitleOne && !back->overrides.isEmpty()) {
             EXPECT_EQ(back->overrides.first().recurrenceId, occurrence);
             EXPECT_EQ(back->overrides.first().start, occurrence);

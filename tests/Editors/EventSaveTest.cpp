@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,7 @@ TEST_F(EventSaveTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
         // Opened on the generated occurrence of 15 January of a daily series
         // at 09:00 that is changed elsewhere, saved for this occurrence only.
         bool occurrence = false;
+        bool whileAsked = false;  // changed elsewhere while the question of scope is up
     };
     const Date at15 = localDate(2014, 1, 15, 15), at16 = localDate(2014, 1, 15, 16);
     const Date at9 = localDate(2014, 1, 15, 9), at930 = localDate(2014, 1, 15, 9, 30);
@@ -318,6 +320,15 @@ TEST_F(EventSaveTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
         row.setEndTime(at1630);
     };
     const auto retitle = [](EventDetailView& form) { form.title()->setString(QStringLiteral("Review")); };
+    // Another program moves the whole series by hours; the occurrence opened
+    // is that one as moved, on another day too.
+    const auto moveSeries = [](double hours) {
+        return [hours](Task& row) {
+            row.setStartTime(row.startTime().dateByAddingTimeInterval(hours * 3600));
+            row.setEndTime(row.endTime().dateByAddingTimeInterval(hours * 3600));
+            row.setRepeatStartDate(row.startTime());
+        };
+    };
     const auto moveForm = [&](EventDetailView& form) {
         form.startTextField()->setDateValue(at1530);
         form.endTextField()->setDateValue(at1630);
@@ -335,6 +346,14 @@ TEST_F(EventSaveTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
         {"an occurrence retitled here, a place given to its series elsewhere",
          [](Task& row) { row.setTaskLocation(QStringLiteral("Room 4")); }, retitle, "Review", "Room 4", at9, at930, false,
          true},
+        {"an occurrence retitled here, its series moved elsewhere to the next early morning", moveSeries(20), retitle,
+         "Review", "", localDate(2014, 1, 16, 5), localDate(2014, 1, 16, 5, 30), false, true},
+        {"an occurrence retitled here, its series moved elsewhere to the evening before", moveSeries(-14), retitle,
+         "Review", "", localDate(2014, 1, 14, 19), localDate(2014, 1, 14, 19, 30), false, true},
+        {"an occurrence retitled here, its series moved elsewhere by 20 hours while the question is up", moveSeries(20),
+         retitle, "Review", "", localDate(2014, 1, 16, 5), localDate(2014, 1, 16, 5, 30), false, true, true},
+        {"an occurrence retitled here, its series moved elsewhere back by 13 hours while the question is up", moveSeries(-13),
+         retitle, "Review", "", localDate(2014, 1, 14, 20), localDate(2014, 1, 14, 20, 30), false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,8 +362,16 @@ TEST_F(EventSaveTest, WhatChangedElsewhereWhileTheFormWasOpenIsKept)
         const TaskPtr item = c.occurrence ? occurrenceOf(root, 15) : root;
         EventDetailView& form = editForm(item);
         const TaskPtr row = reread(root);
-        c.elsewhere(*row);
-        ASSERT_TRUE(row->dehydrate());
+        bool changedElsewhere = false;
+        const auto changeElsewhere = [&] {
+            if (std::exchange(changedElsewhere, true)) return;
+            c.elsewhere(*row);
+            ASSERT_TRUE(row->dehydrate());
+        };
+        if (c.whileAsked)
+            alerts.setWhileRunning(changeElsewhere);
+        else
+            changeElsewhere();
         c.here(form);
         form.showRevert();
         if (c.told) alerts.scriptButton(AlertResponse::firstButton);

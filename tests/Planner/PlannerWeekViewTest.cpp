@@ -558,6 +558,7 @@ TEST_F(PlannerWeekViewTest, AReloadKeepsTheBlockWhoseEditorIsOpen)
         bool kept;
         Date shownAt;  // where the kept block stands for
         const char* told = nullptr;  // the alert's text
+        std::size_t blocks = 7;      // of a series, with the other event
     };
     const auto deleted = [&](const TaskPtr& stored) {
         ASSERT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM Tasks WHERE primaryKey = %1").arg(stored->primaryKey())), 1);
@@ -575,6 +576,16 @@ TEST_F(PlannerWeekViewTest, AReloadKeepsTheBlockWhoseEditorIsOpen)
              ASSERT_TRUE(stored->dehydrate());
          },
          true, day(2024, 4, 10, 14, 30)},
+        // Past midnight: the block goes to the next day with its occurrence,
+        // not onto the one the move brought to the 10th.
+        {"an occurrence whose series another program moved to the next morning", true,
+         [](const TaskPtr& stored) {
+             stored->setStartTime(day(2024, 4, 9, 10));
+             stored->setEndTime(day(2024, 4, 9, 11));
+             stored->setRepeatStartDate(stored->startTime());
+             ASSERT_TRUE(stored->dehydrate());
+         },
+         true, day(2024, 4, 11, 10), nullptr, 6},
         {"deleted elsewhere", false, deleted, false, Date(), "editedItemDeletedElsewhereText"},
         {"an occurrence whose series was deleted elsewhere", true, deleted, false, Date(),
          "editedItemDeletedElsewhereText"},
@@ -599,15 +610,16 @@ TEST_F(PlannerWeekViewTest, AReloadKeepsTheBlockWhoseEditorIsOpen)
             ASSERT_TRUE(meeting->dehydrate());
         }
         const TaskPtr other = store(0, day(2024, 4, 10, 9), day(2024, 4, 10, 10));
-        const auto blockOn10 = [&]() -> PlannerWeeklyItemView* {
+        const auto blockOn = [&](const Date& on) -> PlannerWeeklyItemView* {
             for (PlannerWeeklyItemView* block : views<PlannerWeeklyItemView>(m_planner->weeklyPane())) {
                 const TaskPtr& item = block->task();
                 const bool ofMeeting = c.series ? item->parentId() == meeting->primaryKey()
                                                 : item->primaryKey() == meeting->primaryKey();
-                if (ofMeeting && Utilities::compareDateNoTime(item->startTime(), day(2024, 4, 10)) == 0) return block;
+                if (ofMeeting && Utilities::compareDateNoTime(item->startTime(), on) == 0) return block;
             }
             return nullptr;
         };
+        const auto blockOn10 = [&] { return blockOn(day(2024, 4, 10)); };
         m_planner->show();
         show(day(2024, 4, 10));
         m_planner->scrollWeeklyPane()->scrollToPoint(QPointF(0, 13 * 47));
@@ -629,7 +641,7 @@ TEST_F(PlannerWeekViewTest, AReloadKeepsTheBlockWhoseEditorIsOpen)
         m_scheduler.advance(0);
         EXPECT_EQ(bool(kept), c.kept);
         if (kept) {
-            EXPECT_EQ(blockOn10(), block);
+            EXPECT_EQ(blockOn(c.shownAt), block);
             EXPECT_EQ(block->task()->startTime(), c.shownAt);
             EXPECT_TRUE(block->hasOpenEditor() && editor && block->detailViewController()->customView() == editor);
             EXPECT_EQ(form->title()->string(), QStringLiteral("Typed"));
@@ -637,7 +649,7 @@ TEST_F(PlannerWeekViewTest, AReloadKeepsTheBlockWhoseEditorIsOpen)
             if (!c.elsewhere) {
                 EXPECT_EQ(block->frame(), frame);
             }
-            EXPECT_EQ(views<PlannerWeeklyItemView>(m_planner->weeklyPane()).size(), c.series ? 7u : 2u);
+            EXPECT_EQ(views<PlannerWeeklyItemView>(m_planner->weeklyPane()).size(), c.series ? c.blocks : 2u);
         }
         ASSERT_EQ(alerts.requests().size(), c.told ? 1 : 0);
         if (c.told) {

@@ -2,12 +2,16 @@
 
 #include "PlannerBaseItem.h"
 
+#include "CoreData.h"
+#include "DetailViewController.h"
 #include "ScrollView.h"
 #include "Task.h"
 #include "Utilities.h"
 
 #include <QMenu>
 #include <QtGlobal>
+
+#include <algorithm>
 
 PlannerBaseView::PlannerBaseView(const QRectF& frame, QWidget* parent) : CustomNSView(frame, parent) {}
 
@@ -174,19 +178,17 @@ void PlannerBaseView::followMovedOccurrences(const TaskList& items)
         const PlannerBaseItem* view = m_kept[k].data();
         const TaskPtr opened = view ? view->task() : nullptr;
         if (!opened || opened->primaryKey() >= 0 || opened->parentId() <= 0) continue;
-        TaskPtr follows;
-        int sameDay = 0;
-        bool stillThere = false;
-        for (const TaskPtr& item : items) {
-            if (!item || item->primaryKey() >= 0 || item->parentId() != opened->parentId()) continue;
-            if (sameRecord(*item, *opened)) stillThere = true;
-            if (Utilities::compareDateNoTime(item->occurrence(), opened->occurrence()) != 0) continue;
-            ++sameDay;
-            follows = item;
-        }
-        // Several that day (a series of hours): which one it became is not
-        // known, and the editor is not moved onto another's.
-        if (!stillThere && sameDay == 1) m_keptFollows[k] = follows;
+        if (std::any_of(items.cbegin(), items.cend(), [&](const TaskPtr& item) { return item && sameRecord(*item, *opened); }))
+            continue;
+        // Another program moved the series: the block follows the occurrence
+        // as moved, whatever day the move took it to.
+        const TaskPtr root = Task::storedWithPrimaryKey(opened->parentId());
+        const Date now = root ? CoreData::occurrenceOfSeriesNow(*opened, *root) : Date();
+        if (!now.isValid()) continue;
+        for (const TaskPtr& item : items)
+            if (item && item->primaryKey() < 0 && item->parentId() == opened->parentId()
+                && item->occurrence().wholeSecondsSince1970() == now.wholeSecondsSince1970())
+                m_keptFollows[k] = item;
     }
 }
 
@@ -197,9 +199,11 @@ PlannerBaseItem* PlannerBaseView::keptItemViewFor(const TaskPtr& item)
         PlannerBaseItem* view = m_kept[k].data();
         if (!view || !view->task()) continue;
         const TaskPtr& follows = m_keptFollows[k];
-        if (!sameRecord(*view->task(), *item) && !(follows && sameRecord(*follows, *item))) continue;
+        const bool same = sameRecord(*view->task(), *item);
+        if (!same && !(follows && sameRecord(*follows, *item))) continue;
         m_kept.erase(m_kept.begin() + std::ptrdiff_t(k));
         m_keptFollows.erase(m_keptFollows.begin() + std::ptrdiff_t(k));
+        if (!same && view->detailViewController()) view->detailViewController()->itemFollowedTo(*item);
         return view;
     }
     return nullptr;
