@@ -289,12 +289,15 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
                 EXPECT_FALSE(QFileInfo::exists(first));
                 EXPECT_EQ(readBytes(second), file("Second", c.tasks));
                 EXPECT_NE(movedUid, uid);
+                // Known by its copy's uid while the store runs; by the
+                // plain uid, the only one left, once the files are read anew.
+                const QString copy = CalCalendarStore::copyUid(uid, QStringLiteral("ZZ-COPY"));
                 for (const auto& store : {reader, CalCalendarStore::create(root())}) {
                     const auto titleOf = [&](const QString& of) {
                         if (c.tasks) return store->taskWithUID(of) ? store->taskWithUID(of)->title() : QString();
                         return store->eventWithUID(of, Date()) ? store->eventWithUID(of, Date())->title() : QString();
                     };
-                    EXPECT_EQ(titleOf(uid), QStringLiteral("Second"));
+                    EXPECT_EQ(titleOf(store == reader ? copy : uid), QStringLiteral("Second"));
                     EXPECT_EQ(titleOf(movedUid), QStringLiteral("Moved"));
                 }
                 for (const QString& name : QDir(otherEvents).entryList(QDir::Files)) ASSERT_TRUE(QFile::remove(otherEvents + name));
@@ -353,18 +356,25 @@ TEST_F(WriteBatchTest, WritesKeepTheFirstOfTwoFilesOfAUidCounting)
 
         // The removal of the event takes the second file of its calendar
         // along: it would bring the event back as soon as the first was gone.
-        // The other calendar's stays, then known by the plain uid.
+        // The other calendar's stays, known by its copy's uid as long as the
+        // store runs; a store that reads the files anew knows it by the plain
+        // uid, and its copy's uid still finds it.
         ASSERT_TRUE(reader->removeEvent(reader->eventWithUID(uid, Date()), CalSpanAllEvents));
         EXPECT_FALSE(QFileInfo::exists(first));
         EXPECT_EQ(QFileInfo::exists(second), c.secondInOtherCalendar);
         EXPECT_TRUE(reader->unreadableFiles().isEmpty());
         EXPECT_TRUE(batch.commit());
         if (c.secondInOtherCalendar) {
+            ASSERT_TRUE(reader->eventWithUID(copy, Date()));
+            EXPECT_EQ(reader->eventWithUID(copy, Date())->title(), QStringLiteral("Second"));
+            EXPECT_FALSE(reader->eventWithUID(uid, Date()));
+            EXPECT_EQ(reader->uidInCalendar(QStringLiteral("ZZ-COPY"), uid, false), copy);
+            const auto anew = CalCalendarStore::create(root());
             for (const QString& name : {uid, copy}) {
-                ASSERT_TRUE(reader->eventWithUID(name, Date()));
-                EXPECT_EQ(reader->eventWithUID(name, Date())->title(), QStringLiteral("Second"));
+                ASSERT_TRUE(anew->eventWithUID(name, Date()));
+                EXPECT_EQ(anew->eventWithUID(name, Date())->title(), QStringLiteral("Second"));
             }
-            EXPECT_EQ(reader->uidInCalendar(QStringLiteral("ZZ-COPY"), copy, false), uid);
+            EXPECT_EQ(anew->uidInCalendar(QStringLiteral("ZZ-COPY"), copy, false), uid);
             ASSERT_TRUE(QFile::remove(second));
             continue;
         }

@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "ZVWSync.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -337,12 +338,13 @@ TEST_F(ImportJobsTest, EventUpdatedAndDeletedOutsideFollowsAndAnEventMovedBeyond
 }
 
 // One uid in two calendars (an invitation another program imported into
-// both) is an item in each calendar's category. When the file that the plain
-// uid names goes (noticed while running, or found by the full sync of a
-// start), its item goes; the other calendar's item stays the same row (its
-// tag kept) and follows its file under the plain uid. Moved into the other's
-// calendar, the first item is an event of its own there: the other's file
-// and item stay as they were.
+// both) is an item in each calendar's category, known by its calendar and
+// its file. When the file that the plain uid names goes (noticed while
+// running, or found by the full sync of a start), its item goes; the other
+// calendar's item stays the same row (its tag kept) and keeps its uid while
+// running, or follows its file under the plain uid after a start. Moved into
+// the other's calendar, the first item is an event of its own there: the
+// other's file and item stay as they were.
 TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
 {
     auto family = CalCalendar::calendar();
@@ -353,6 +355,150 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
     const QString homeFile = eventsFolderOf(calendarFolder()) + QStringLiteral("invite.ics");
     const QString familyFile =
         eventsFolderOf(QStringLiteral("%1/%2.calendar").arg(storeFolder.path(), family->uid())) + QStringLiteral("invite.ics");
+    // In one run, Home's item moves to a third calendar (listed before or
+    // after every other) and Family's is retitled or deleted, in either
+    // order: each change touches only its own item's file, events and tasks
+    // alike, however the calendars list.
+    QStringList elsewhere;
+    for (const char* name : {"!ELSEWHERE-FIRST", "~ELSEWHERE-LAST"}) {
+        auto calendar = CalCalendar::calendar();
+        calendar->setUid(QLatin1String(name));
+        calendar->setTitle(QLatin1String(name));
+        ASSERT_TRUE(outside->saveCalendar(calendar));
+        elsewhere << calendar->uid();
+    }
+    ASSERT_TRUE(processEventsUntil([&] {
+        return dataManager().calendarWithICalUID(elsewhere[0]) && dataManager().calendarWithICalUID(elsewhere[1]);
+    }, 8000));
+    settle();
+    const auto itemText = [](const QString& uid, const char* title, bool task) {
+        const QString item = task ? QStringLiteral("BEGIN:VTODO\r\nUID:%1\r\nDTSTAMP:20140301T000000Z\r\nSUMMARY:%2\r\n"
+                                                   "DUE:20140314T090000Z\r\nEND:VTODO\r\n")
+                                  : QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20140301T000000Z\r\nSUMMARY:%2\r\n"
+                                                   "DTSTART:20140314T090000Z\r\nDTEND:20140314T100000Z\r\nEND:VEVENT\r\n");
+        return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Another program//EN\r\n%1END:VCALENDAR\r\n")
+            .arg(item.arg(uid, QLatin1String(title)))
+            .toUtf8();
+    };
+    const auto filesIn = [&](const QString& calendarUid, bool task) {
+        const QString folder = QStringLiteral("%1/%2.calendar/%3/").arg(storeFolder.path(), calendarUid, task ? "Tasks" : "Events");
+        QList<QByteArray> texts;
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files | QDir::Hidden)) {
+            QFile file(folder + name);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            texts << file.readAll();
+        }
+        return texts;
+    };
+    const auto clearFolders = [&](bool task) {
+        for (const QString& calendarUid : {storeCalendar->uid(), family->uid(), elsewhere[0], elsewhere[1]}) {
+            const QString folder = QStringLiteral("%1/%2.calendar/%3/").arg(storeFolder.path(), calendarUid, task ? "Tasks" : "Events");
+            for (const QString& name : QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files | QDir::Hidden))
+                QFile::remove(folder + name);
+        }
+    };
+    const auto rowOf = [&](const QString& name, bool task) {
+        return task ? dataManager().getTaskWithUID(name) : dataManager().getRootEventWithUID(name);
+    };
+    const auto writeRow = [&](const TaskPtr& row, bool task) {
+        if (!task) {
+            row->setLocalStartDate(row->startTime());
+            row->setLocalEndDate(row->endTime());
+            row->setPrevtz(row->tz());
+        }
+        ASSERT_TRUE(row->dehydrate());
+        if (task)
+            jobs->backgroundOneWaySyncUpdateToICalTask(row, 1);
+        else
+            jobs->backgroundOneWaySyncUpdateToICalEvent(row, 1);
+        ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+        settle();
+    };
+    int round = 0;
+    for (const bool task : {false, true})
+        for (const int to : {0, 1})
+            for (const bool deleteOther : {false, true})
+                for (const bool otherFirst : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1 moved to %2, Family's %3%4")
+                                     .arg(task ? "task" : "event", elsewhere[to], deleteOther ? "deleted" : "retitled",
+                                          otherFirst ? " first" : "")
+                                     .toStdString());
+                    const QString uid = QStringLiteral("SHARED-%1").arg(++round);
+                    const QString kindFolder = task ? QStringLiteral("/Tasks/") : QStringLiteral("/Events/");
+                    renameIn(calendarFolder() + kindFolder + QStringLiteral("invite.ics"), itemText(uid, "Home copy", task));
+                    renameIn(QStringLiteral("%1/%2.calendar").arg(storeFolder.path(), family->uid()) + kindFolder
+                                 + QStringLiteral("invite.ics"),
+                             itemText(uid, "Family copy", task));
+                    const auto linked = [&](const QString& calendarUid) { return store->uidInCalendar(calendarUid, uid, task); };
+                    ASSERT_TRUE(processEventsUntil([&] {
+                        return !linked(family->uid()).isEmpty() && !linked(storeCalendar->uid()).isEmpty()
+                               && rowOf(linked(family->uid()), task) && rowOf(linked(storeCalendar->uid()), task);
+                    }, 8000));
+                    settle();
+                    const qint64 homeKey = rowOf(linked(storeCalendar->uid()), task)->primaryKey();
+                    const qint64 familyKey = rowOf(linked(family->uid()), task)->primaryKey();
+                    const auto move = [&] {
+                        const TaskPtr row = Task::initWithPrimaryKey(homeKey);
+                        ASSERT_TRUE(row);
+                        row->setCalendarId(dataManager().calendarWithICalUID(elsewhere[to])->primaryKey());
+                        row->setTaskName(QStringLiteral("Moved"));
+                        writeRow(row, task);
+                    };
+                    const auto changeOther = [&] {
+                        const TaskPtr row = Task::initWithPrimaryKey(familyKey);
+                        ASSERT_TRUE(row);
+                        if (!deleteOther) {
+                            row->setTaskName(QStringLiteral("Family retitled"));
+                            writeRow(row, task);
+                            return;
+                        }
+                        if (task)
+                            jobs->backgroundOneWaySyncDeleteToICalTask(row, 0);
+                        else
+                            jobs->backgroundOneWaySyncDeleteToICalEvent(row, 1);
+                        ASSERT_TRUE(jobs->waitForQueuedJobs(10));
+                        settle();
+                    };
+                    if (otherFirst) changeOther();
+                    move();
+                    if (!otherFirst) changeOther();
+
+                    EXPECT_TRUE(filesIn(storeCalendar->uid(), task).isEmpty());
+                    const QList<QByteArray> moved = filesIn(elsewhere[to], task);
+                    ASSERT_EQ(moved.size(), 1);
+                    EXPECT_TRUE(moved[0].contains("SUMMARY:Moved"));
+                    const QList<QByteArray> other = filesIn(family->uid(), task);
+                    if (deleteOther) {
+                        EXPECT_TRUE(other.isEmpty());
+                    } else {
+                        ASSERT_EQ(other.size(), 1);
+                        EXPECT_TRUE(other[0].contains("SUMMARY:Family retitled"));
+                    }
+                    // The moved item's row finds its file in the calendar it joined.
+                    const TaskPtr movedRow = Task::initWithPrimaryKey(homeKey);
+                    ASSERT_TRUE(movedRow);
+                    const CalCalendarPtr movedIn = task ? (store->taskWithUID(movedRow->iCalUID())
+                                                               ? store->taskWithUID(movedRow->iCalUID())->calendar()
+                                                               : nullptr)
+                                                        : (store->eventWithUID(movedRow->iCalUID(), Date())
+                                                               ? store->eventWithUID(movedRow->iCalUID(), Date())->calendar()
+                                                               : nullptr);
+                    ASSERT_TRUE(movedIn);
+                    EXPECT_EQ(movedIn->uid(), elsewhere[to]);
+                    if (!deleteOther) {
+                        const TaskPtr otherRow = Task::initWithPrimaryKey(familyKey);
+                        ASSERT_TRUE(otherRow);
+                        EXPECT_EQ(otherRow->taskName(), QStringLiteral("Family retitled"));
+                        EXPECT_EQ(linked(family->uid()), otherRow->iCalUID());
+                    }
+                    const QString movedName = movedRow->iCalUID();
+                    const QString otherName = deleteOther ? QString() : linked(family->uid());
+                    clearFolders(task);
+                    ASSERT_TRUE(processEventsUntil(
+                        [&] { return rowsWithUID(movedName) == 0 && (deleteOther || rowsWithUID(otherName) == 0); }, 8000));
+                    settle();
+                }
+
     enum Then { GoneWhileRunning, GoneWhileClosed, MovedToTheOther };
     for (const Then then : {GoneWhileRunning, GoneWhileClosed, MovedToTheOther}) {
         SCOPED_TRACE(int(then));
@@ -403,10 +549,10 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
             const TaskPtr kept = Task::initWithPrimaryKey(second->primaryKey());
             ASSERT_TRUE(kept);
             EXPECT_EQ(kept->tagList(), QStringLiteral("/Kept"));
-            EXPECT_EQ(kept->iCalUID(), uid);
+            EXPECT_EQ(kept->iCalUID(), second->iCalUID());
             ASSERT_TRUE(QFile::remove(secondFile));
             ASSERT_TRUE(QFile::remove(store->eventFilePath(moved->iCalUID())));
-            ASSERT_TRUE(waitForRows(uid, 0));
+            ASSERT_TRUE(waitForRows(second->iCalUID(), 0));
             continue;
         }
         if (whileClosed) {
@@ -415,15 +561,21 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
         } else {
             ASSERT_TRUE(QFile::remove(firstFile));
         }
-        ASSERT_TRUE(processEventsUntil([&] { return rowsWithUID(uid) == 1 && rowsWithUID(second->iCalUID()) == 0; }, 8000));
+        // While running the other calendar's item keeps the uid it has; a
+        // start, which names the files anew, links it to the plain one.
+        const QString keptUid = whileClosed ? uid : second->iCalUID();
+        const QString goneUid = whileClosed ? second->iCalUID() : uid;
+        ASSERT_TRUE(processEventsUntil([&] { return rowsWithUID(keptUid) == 1 && rowsWithUID(goneUid) == 0; }, 8000));
         settle();
-        const TaskPtr kept = dataManager().getRootEventWithUID(uid);
+        const TaskPtr kept = dataManager().getRootEventWithUID(keptUid);
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->primaryKey(), second->primaryKey());
         EXPECT_EQ(kept->tagList(), QStringLiteral("/Kept"));
         EXPECT_EQ(dataManager().calendarWithPrimaryKey(kept->calendarId())->iCalUID(), secondCalendar);
+        ASSERT_TRUE(store->eventWithUID(keptUid, Date()));
+        EXPECT_EQ(store->eventFilePath(keptUid), secondFile);
         ASSERT_TRUE(QFile::remove(secondFile));
-        ASSERT_TRUE(waitForRows(uid, 0));
+        ASSERT_TRUE(waitForRows(keptUid, 0));
     }
 }
 

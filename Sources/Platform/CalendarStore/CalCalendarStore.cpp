@@ -1034,18 +1034,20 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         if (moved.isEmpty()) return false;
         const QByteArray left = shared ? document->toBytes() : QByteArray();
         const bool removed = shared ? writeFileLocked(path, left, error) : removeFileLocked(path, error);
-        indexWrittenLocked(target, false, moved, movedBytes, movedDocument ? *movedDocument : *document);
-        if (shared && removed) {
+        if (shared && removed)
             indexWrittenLocked(source, false, path, left, *document);
-            reportOtherUidOfFileLocked(source, path, record);
-        } else
+        else
             reindexFileLocked(source, false, path);
-        if (!removed) return false;
         // No other file of the uid stays in the calendar it left (it would
         // bring the item back there), nor beside it in the one it joined
         // (counting first by its name, it would hide the move). Other
-        // calendars' files of the uid are their own items.
-        if (!removeOtherFilesOfUidLocked(false, uid, error, QString(), {source})) return false;
+        // calendars' files of the uid are their own items. The calendar left
+        // holds none before the moved file is named: the moved event keeps
+        // its uid where no other calendar's file has it.
+        const bool leftClear = removed && removeOtherFilesOfUidLocked(false, uid, error, QString(), {source});
+        indexWrittenLocked(target, false, moved, movedBytes, movedDocument ? *movedDocument : *document);
+        if (shared && removed) reportOtherUidOfFileLocked(source, path, record);
+        if (!leftClear) return false;
         if (!joinsCopy && !removeOtherFilesOfUidLocked(false, uid, error, moved, {target})) return false;
         event->m_uid = uidOfFileLocked(target, false, moved, movedUid);
     }
@@ -1276,7 +1278,10 @@ void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files
             entry.duplicate = false;
             Index::UidFiles& ofUid = counts[entry.uid];
             if (m_index->inSeveralCalendars[0].contains(entry.uid)) shared = true;
-            if (++ofUid.files == 1)
+            // The only file of its uid is named by it; others are named by
+            // the count below.
+            entry.named = ++ofUid.files == 1;
+            if (entry.named)
                 ofUid.counting = entry.path;
             else
                 shared = true;
@@ -1515,14 +1520,17 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         if (!writeFileLocked(path, bytes, error)) return false;
     }
     bool removed = true;
+    bool leftClear = true;
     if (source && source != target) {
         removed = removeFileLocked(oldPath, error);
         reindexFileLocked(source, true, oldPath);
+        // The calendar left holds no file of the uid before the moved one is
+        // named: the moved task keeps its uid where no other calendar's file has it.
+        leftClear = removed && removeOtherFilesOfUidLocked(true, formerUid, error, QString(), {source});
     }
     indexWrittenLocked(target, true, path, bytes, *document);
-    if (source && source != target && removed
-        && (!removeOtherFilesOfUidLocked(true, formerUid, error, QString(), {source})
-            || (!joinsCopy && !removeOtherFilesOfUidLocked(true, uid, error, path, {target}))))
+    if (removed && (!leftClear || (source && source != target && !joinsCopy
+                                   && !removeOtherFilesOfUidLocked(true, uid, error, path, {target}))))
         return false;
     task->m_uid = uidOfFileLocked(target, true, path, uid);
     return removed && reportCalError(error, CalError::none());

@@ -153,10 +153,12 @@ public:
     CalTaskPtr taskWithUID(const QString& uid, CalError* error = nullptr) const;
     // One uid in files of two calendars (an invitation imported into both,
     // a copy another program keeps) is two items, one per calendar, as every
-    // other reader holds them: the first calendar's is known by the uid, a
-    // later calendar's copy by `copyUid` of the uid and that calendar. The
-    // files keep the uid as written. Which copy the plain uid names follows
-    // the calendars' listing order, so it moves when that one's file goes.
+    // other reader holds them: one is known by the uid, the others by
+    // `copyUid` of the uid and their calendar. The files keep the uid as
+    // written. An item keeps the name it was first given while its file
+    // holds the uid, whatever other calendars' files come or go; only files
+    // new to the store (all of them, at a start) are named by the
+    // calendars' listing order.
     static QString copyUid(const QString& fileUid, const QString& calendarUid);
     // The uid the files hold, of any item's uid.
     static QString fileUidOf(const QString& uid);
@@ -267,9 +269,9 @@ private:
     // known: what the last scan read of the folder, by file name.
     QList<FileEntry> readFilesLocked(const QList<QFileInfo>& listing, bool tasks,
                                      const QHash<QString, const FileEntry*>& known, const QSet<QString>& rereadFiles) const;
-    // Settles which file counts for each uid and which uid each calendar's
-    // copy has; when `report`, a copy's uid that changed is told of (the
-    // old one gone, the new one changed), as the watcher would.
+    // Settles which file counts for each uid and names the files not yet
+    // named; when `report`, a uid that changed is told of (the old one
+    // gone, the new one changed), as the watcher would.
     void resolveDuplicatesLocked(Index* index, bool report = false) const;
     // withSecondFiles: with the files whose uid another file holds first.
     QStringList unreadableFilesLocked(bool withSecondFiles) const;

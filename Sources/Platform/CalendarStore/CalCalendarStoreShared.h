@@ -326,7 +326,12 @@ private:
 
 struct CalCalendarStore::FileEntry {
     CalStorePath path;
+    // The item's uid: the file's own, or its calendar's copy uid
+    // (CalCalendarStore::copyUid). Once a count gave it (`named`), it stays
+    // while the file holds that uid, whatever other calendars' files come or
+    // go: the organizer and the jobs under way know the item by it.
     QString uid;
+    bool named = false;
     qint64 modified = 0;
     qint64 size = -1;
     quint64 fingerprint = 0;
@@ -421,8 +426,9 @@ struct CalCalendarStore::Index {
     // Leaves the uid out of the map again when one file named after it
     // holds it alone.
     void settle(const QString& uid, bool tasks);
-    // Makes the map anew from every readable file: gives each calendar's
-    // copy of a uid an earlier calendar holds its copy's uid, marks the
+    // Makes the map anew from every readable file: names each file not yet
+    // named (the plain uid, or its calendar's copy uid where another
+    // calendar's file has the plain one; a named file keeps its name), marks the
     // second files of a uid in one calendar as duplicates (the file that
     // counted for it in `counted`, when there is one, keeps counting) and
     // returns each for the log; `renamed` gets the uids that changed (old, new).

@@ -54,6 +54,15 @@ QString uidLineOf(const QByteArray& bytes)
     return {};
 }
 
+// A file read again (another program's rewrite, the store's own write)
+// keeps the item's uid it had while it holds the same uid.
+void keepNameOf(CalCalendarStore::FileEntry* file, const CalCalendarStore::FileEntry& before)
+{
+    if (!before.named || file->uid.isEmpty() || CalCalendarStore::fileUidOf(before.uid) != file->uid) return;
+    file->uid = before.uid;
+    file->named = true;
+}
+
 // Files of a listing are read and parsed by up to this many threads, one for
 // every so many files.
 constexpr qsizetype readHelpers = 7;
@@ -410,9 +419,10 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
                                                  : QStringLiteral("cut short (no END:VCALENDAR)");
         // The item it held until now (or, read first so, the uid its part
         // names) is the one it may hold once written whole.
-        if (file.unfinished && old && (old->usable() || old->unfinished) && !old->uid.isEmpty())
+        if (file.unfinished && old && (old->usable() || old->unfinished) && !old->uid.isEmpty()) {
             file.uid = old->uid;
-        else if (file.unfinished)
+            file.named = old->named;
+        } else if (file.unfinished)
             file.uid = uidLineOf(bytes);
     }
     if (!file.problem.isEmpty()) {
@@ -444,6 +454,7 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
         file.problem = problem;
         file.leftOut = true;
     }
+    if (old && file.problem.isEmpty()) keepNameOf(&file, *old);
     if (file.leftOut && ICalendarFile::holdsNothing(bytes)) {
         file.holdsNothing = true;
         file.problem = QStringLiteral("a calendar with nothing in it");
@@ -518,8 +529,13 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(const
         several.clear();
         QSet<QString>& cutShort = unfinishedUids[isTasks ? 1 : 0];
         cutShort.clear();
-        // Each readable file with the uid of its calendar's item: the plain
-        // one in the calendar that holds it first, else its copy's.
+        // Each readable file with the uid of its calendar's item. A file a
+        // count named keeps its name (the plain uid, or its calendar's copy
+        // uid), so an item's uid never follows the calendars' listing order
+        // as other calendars' files of the uid come and go. A file not yet
+        // named takes the name its calendar's files of the uid have; else the
+        // plain uid where no other calendar's file has it (the first calendar
+        // in listing order, among files all new), else its calendar's copy uid.
         struct Held {
             const CalendarEntry* calendar;
             FileEntry* file;
@@ -528,18 +544,50 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(const
         QList<Held> held;
         bool shared = false;  // some item has several files
         QHash<QString, const CalendarEntry*> firstCalendar;
+        QHash<QString, const CalendarEntry*> plainIn;  // the calendar the plain uid names a file of
+        QHash<QString, QString> namedIn;  // by a calendar's copy uid: the name its files have
+        // An index made anew (the program's clock moved) names its files as
+        // the one it replaces did.
+        QHash<QString, const CalendarEntry*> countedCalendars;
+        if (counted && counted != this)
+            for (const CalendarEntry& calendar : counted->calendars) countedCalendars.insert(calendar.folder, &calendar);
+        const auto nameCounted = [&](const CalendarEntry& calendar, FileEntry* file) {
+            const auto it = countedCalendars.constFind(calendar.folder);
+            if (it == countedCalendars.cend()) return;
+            const QList<FileEntry>& files = isTasks ? (*it)->tasks : (*it)->events;
+            const auto at = filePlaceIn(files, file->path);
+            if (at != files.end() && at->path == file->path) keepNameOf(file, *at);
+        };
         for (CalendarEntry& calendar : calendars) {
             for (FileEntry& file : isTasks ? calendar.tasks : calendar.events) {
                 file.duplicate = false;
                 if (file.unfinished && !file.uid.isEmpty()) cutShort.insert(file.uid);
                 if (!file.problem.isEmpty()) continue;
+                if (!file.named) nameCounted(calendar, &file);
                 const QString plain = fileUidOf(file.uid);
                 const CalendarEntry*& first = firstCalendar[plain];
                 if (!first) first = &calendar;
                 if (first != &calendar) several.insert(plain);
-                held.append({&calendar, &file, first == &calendar ? plain : copyUid(plain, calendar.calendar.m_uid)});
-                if (++all[held.last().record].files > 1) shared = true;
+                held.append({&calendar, &file, QString()});
+                if (!file.named) continue;
+                if (file.uid == plain && !plainIn.contains(plain)) plainIn.insert(plain, &calendar);
+                const QString own = copyUid(plain, calendar.calendar.m_uid);
+                const bool ownName = file.uid == own || (file.uid == plain && plainIn.value(plain) == &calendar);
+                if (ownName && !namedIn.contains(own)) namedIn.insert(own, file.uid);
             }
+        }
+        for (Held& of : held) {
+            const QString plain = fileUidOf(of.file->uid);
+            const QString own = copyUid(plain, of.calendar->calendar.m_uid);
+            if (const auto it = namedIn.constFind(own); it != namedIn.cend()) {
+                of.record = *it;
+            } else {
+                const CalendarEntry*& in = plainIn[plain];
+                if (!in) in = of.calendar;
+                of.record = in == of.calendar ? plain : own;
+                namedIn.insert(own, of.record);
+            }
+            if (++all[of.record].files > 1) shared = true;
         }
         // Of an item several files of its calendar hold, the one that counts:
         // the one it was taken from, while that is there (a stale copy that
@@ -592,6 +640,7 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(const
                 if (renamed) changed.append({&file, file.uid});
                 file.uid = file.path.sharedWithStem(of.record);
             }
+            file.named = true;
             if (renamed) after.insert(file.uid);
             if (const auto it = chosen.constFind(file.uid); it != chosen.cend() && it->second != &file) {
                 file.duplicate = true;
@@ -755,8 +804,9 @@ std::optional<CalCalendarStore::EventLocation> CalCalendarStore::locateItemLocke
     ensureIndexedLocked();
     if (uid.isEmpty()) return std::nullopt;
     if (const auto [calendar, file] = locateIn(*m_index, uid, tasks); file) return EventLocation{calendar, file};
-    // A copy's uid names its calendar's file still when that file's uid has
-    // become the plain one (the earlier calendar's file went): the same item.
+    // A copy's uid names its calendar's file still when a start named that
+    // file by the plain uid (the organizer's rows hold the copy's until the
+    // sync links them again): the same item.
     const QString calendarUid = calendarOfCopy(uid);
     if (calendarUid.isEmpty()) return std::nullopt;
     const auto [calendar, file] = locateIn(*m_index, fileUidOf(uid), tasks);
@@ -867,6 +917,7 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
     };
     std::optional<FileEntry> next;
     if (info.exists() || info.isSymLink()) next = entryNow();
+    if (next && known && next->problem.isEmpty()) keepNameOf(&*next, *at);
     const QString after = next && next->problem.isEmpty() ? next->uid : QString();
     // Both uids' entries, as the files are before the change (a uid held by
     // the file of its name alone has none), are what the counts below change.
@@ -901,6 +952,8 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
     if (now) {
         now->duplicate = false;
         if (!after.isEmpty()) {
+            // The only file of its uid: named by it from here on.
+            now->named = true;
             counts[after].counting = now->path;
             m_index->settle(after, tasks);
         }
