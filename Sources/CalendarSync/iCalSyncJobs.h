@@ -417,10 +417,10 @@ private:
     // Of a store notice's uids, those to take in: the copies of items
     // deleted here while their calendar was away are removed instead.
     QStringList removeOwedCopies(const QStringList& uids, bool tasks);
-    // One uid in files of several calendars is an item per calendar, and
-    // which one the plain uid names changes as the files come and go
-    // (CalCalendarStore::copyUid): the rows of these uids (with `all`, of
-    // every uid held so) are linked again to their own calendar's file. A
+    // One uid in files of several calendars is an item per calendar
+    // (CalCalendarStore::copyUid); the store keeps each item's uid while it
+    // runs, but a start names the files anew: the rows of these uids (with
+    // `all`, of every uid held so) are linked again to their own calendar's file. A
     // row whose calendar holds the uid no more, while another row takes its
     // uid, is linked to a copy's uid no file has; those are returned, gone.
     QStringList followStoreCopies(const QStringList& uids, bool tasks, bool all = false);

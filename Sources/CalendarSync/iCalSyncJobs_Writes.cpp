@@ -582,9 +582,10 @@ bool iCalSyncJobs::updateTaskOnICal(const TaskPtr& task, const CalTaskPtr& iCalT
 
 void iCalSyncJobs::followWrittenUid(const TaskPtr& item, const QString& written, bool task)
 {
-    // A move changes the uid the store knows the file by: into a calendar
-    // listed before one holding the uid too, or into one holding it already
-    // (the moved item is then an event of its own there, under a new uid).
+    // A move changes the uid the store knows the file by: a copy's uid names
+    // the calendar left, and another calendar's file may have the plain one;
+    // into a calendar holding the uid already, the moved item is an event of
+    // its own there, under a new uid.
     const QString former = item ? item->iCalUID() : QString();
     if (written.isEmpty() || former.isEmpty() || written == former || (!task && item->parentId() != -1)) return;
     // The rows as stored: the job's copy of the item may be older than the row.
