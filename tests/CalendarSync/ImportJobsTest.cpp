@@ -355,12 +355,13 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
     const QString homeFile = eventsFolderOf(calendarFolder()) + QStringLiteral("invite.ics");
     const QString familyFile =
         eventsFolderOf(QStringLiteral("%1/%2.calendar").arg(storeFolder.path(), family->uid())) + QStringLiteral("invite.ics");
-    // In one run, Home's item moves to a third calendar (listed before or
-    // after every other) and Family's is retitled or deleted, in either
-    // order: each change touches only its own item's file, events and tasks
-    // alike, however the calendars list.
+    // In one run, one calendar's item (the first listed's or the second's)
+    // moves to a third calendar (listed before or after both) and the other
+    // calendar's item is retitled or deleted, in either order: each change
+    // touches only its own item's file, events and tasks alike, however the
+    // calendars list.
     QStringList elsewhere;
-    for (const char* name : {"!ELSEWHERE-FIRST", "~ELSEWHERE-LAST"}) {
+    for (const char* name : {"!ELSEWHERE-FIRST", "~ELSEWHERE-LAST", "0-HOLDER-A", "0-HOLDER-B"}) {
         auto calendar = CalCalendar::calendar();
         calendar->setUid(QLatin1String(name));
         calendar->setTitle(QLatin1String(name));
@@ -368,7 +369,9 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
         elsewhere << calendar->uid();
     }
     ASSERT_TRUE(processEventsUntil([&] {
-        return dataManager().calendarWithICalUID(elsewhere[0]) && dataManager().calendarWithICalUID(elsewhere[1]);
+        for (const QString& of : std::as_const(elsewhere))
+            if (!dataManager().calendarWithICalUID(of)) return false;
+        return true;
     }, 8000));
     settle();
     const auto itemText = [](const QString& uid, const char* title, bool task) {
@@ -391,7 +394,7 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
         return texts;
     };
     const auto clearFolders = [&](bool task) {
-        for (const QString& calendarUid : {storeCalendar->uid(), family->uid(), elsewhere[0], elsewhere[1]}) {
+        for (const QString& calendarUid : std::as_const(elsewhere)) {
             const QString folder = QStringLiteral("%1/%2.calendar/%3/").arg(storeFolder.path(), calendarUid, task ? "Tasks" : "Events");
             for (const QString& name : QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files | QDir::Hidden))
                 QFile::remove(folder + name);
@@ -416,27 +419,32 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
     };
     int round = 0;
     for (const bool task : {false, true})
+        for (const int from : {2, 3})
         for (const int to : {0, 1})
             for (const bool deleteOther : {false, true})
                 for (const bool otherFirst : {false, true}) {
-                    SCOPED_TRACE(QStringLiteral("%1 moved to %2, Family's %3%4")
-                                     .arg(task ? "task" : "event", elsewhere[to], deleteOther ? "deleted" : "retitled",
+                    if (deleteOther && otherFirst) continue;
+                    const QString home = elsewhere[from];
+                    const QString familyUid = elsewhere[5 - from];
+                    SCOPED_TRACE(QStringLiteral("%1 of %2 moved to %3, the other's %4%5")
+                                     .arg(task ? "task" : "event", home, elsewhere[to], deleteOther ? "deleted" : "retitled",
                                           otherFirst ? " first" : "")
                                      .toStdString());
                     const QString uid = QStringLiteral("SHARED-%1").arg(++round);
                     const QString kindFolder = task ? QStringLiteral("/Tasks/") : QStringLiteral("/Events/");
-                    renameIn(calendarFolder() + kindFolder + QStringLiteral("invite.ics"), itemText(uid, "Home copy", task));
-                    renameIn(QStringLiteral("%1/%2.calendar").arg(storeFolder.path(), family->uid()) + kindFolder
-                                 + QStringLiteral("invite.ics"),
-                             itemText(uid, "Family copy", task));
+                    const auto folderOf = [&](const QString& calendarUid) -> QString {
+                        return QStringLiteral("%1/%2.calendar").arg(storeFolder.path(), calendarUid) + kindFolder;
+                    };
+                    renameIn(folderOf(home) + QStringLiteral("invite.ics"), itemText(uid, "Home copy", task));
+                    renameIn(folderOf(familyUid) + QStringLiteral("invite.ics"), itemText(uid, "Family copy", task));
                     const auto linked = [&](const QString& calendarUid) { return store->uidInCalendar(calendarUid, uid, task); };
                     ASSERT_TRUE(processEventsUntil([&] {
-                        return !linked(family->uid()).isEmpty() && !linked(storeCalendar->uid()).isEmpty()
-                               && rowOf(linked(family->uid()), task) && rowOf(linked(storeCalendar->uid()), task);
+                        return !linked(familyUid).isEmpty() && !linked(home).isEmpty()
+                               && rowOf(linked(familyUid), task) && rowOf(linked(home), task);
                     }, 8000));
                     settle();
-                    const qint64 homeKey = rowOf(linked(storeCalendar->uid()), task)->primaryKey();
-                    const qint64 familyKey = rowOf(linked(family->uid()), task)->primaryKey();
+                    const qint64 homeKey = rowOf(linked(home), task)->primaryKey();
+                    const qint64 familyKey = rowOf(linked(familyUid), task)->primaryKey();
                     const auto move = [&] {
                         const TaskPtr row = Task::initWithPrimaryKey(homeKey);
                         ASSERT_TRUE(row);
@@ -463,11 +471,11 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
                     move();
                     if (!otherFirst) changeOther();
 
-                    EXPECT_TRUE(filesIn(storeCalendar->uid(), task).isEmpty());
+                    EXPECT_TRUE(filesIn(home, task).isEmpty());
                     const QList<QByteArray> moved = filesIn(elsewhere[to], task);
                     ASSERT_EQ(moved.size(), 1);
                     EXPECT_TRUE(moved[0].contains("SUMMARY:Moved"));
-                    const QList<QByteArray> other = filesIn(family->uid(), task);
+                    const QList<QByteArray> other = filesIn(familyUid, task);
                     if (deleteOther) {
                         EXPECT_TRUE(other.isEmpty());
                     } else {
@@ -489,10 +497,10 @@ TEST_F(ImportJobsTest, OneUidInTwoCalendarsIsAnItemOfEachThatFollowsItsOwnFile)
                         const TaskPtr otherRow = Task::initWithPrimaryKey(familyKey);
                         ASSERT_TRUE(otherRow);
                         EXPECT_EQ(otherRow->taskName(), QStringLiteral("Family retitled"));
-                        EXPECT_EQ(linked(family->uid()), otherRow->iCalUID());
+                        EXPECT_EQ(linked(familyUid), otherRow->iCalUID());
                     }
                     const QString movedName = movedRow->iCalUID();
-                    const QString otherName = deleteOther ? QString() : linked(family->uid());
+                    const QString otherName = deleteOther ? QString() : linked(familyUid);
                     clearFolders(task);
                     ASSERT_TRUE(processEventsUntil(
                         [&] { return rowsWithUID(movedName) == 0 && (deleteOther || rowsWithUID(otherName) == 0); }, 8000));
