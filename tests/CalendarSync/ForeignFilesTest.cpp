@@ -472,7 +472,9 @@ TEST_F(ForeignFilesTest, ExtraDatesAndChangesToTheEndOfTheSeriesShowInTheOrganiz
             if (root->repeatType() != 0) dataManager().fillRepeatEventInstances({root}, items, from, to);
             else items << root;
             QList<IndependentReader::Occurrence> found;
-            for (const TaskPtr& item : items) found << IndependentReader::Occurrence{item->startTime(), item->endTime()};
+            for (const TaskPtr& item : items)
+                if (item->endTime() > from && item->startTime() <= to)
+                    found << IndependentReader::Occurrence{item->startTime(), item->endTime()};
             EXPECT_EQ(found.size(), c.occurrences);
             reader.expect(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QLatin1String(c.readBy), from, to, found);
         }
@@ -561,6 +563,11 @@ TEST_F(ForeignFilesTest, RulesTheOrganizerCannotHoldShowTheReadersDays)
         {"month-end@x", event("month-end@x", "20270131T090000", "FREQ=MONTHLY;COUNT=4;BYMONTHDAY=-1"), 4, false},
         {"monday-weeks@x", event("monday-weeks@x", "20270105T090000", "FREQ=WEEKLY;INTERVAL=2;WKST=MO;COUNT=6;BYDAY=TU,SU"), 6, false},
         {"second-tuesday@x", event("second-tuesday@x", "20270112T090000", "FREQ=MONTHLY;COUNT=3;BYDAY=2TU"), 3, true},
+        // Months and years without the start's day are skipped, not stepped
+        // to another day, and COUNT counts only the days that exist.
+        {"thirty-first@x", event("thirty-first@x", "20270131T090000", "FREQ=MONTHLY;COUNT=4"), 4, false},
+        {"leap-day-counted@x", event("leap-day-counted@x", "20240229T090000", "FREQ=YEARLY;COUNT=3"), 1, false},
+        {"leap-birthday@x", event("leap-birthday@x", "20240229T090000", "FREQ=YEARLY"), 1, false},
     };
     QStringList paths;
     for (const auto& c : cases) paths << writeForeign(QString::fromLatin1(c.uid) + QStringLiteral(".ics"), c.file);
@@ -576,7 +583,9 @@ TEST_F(ForeignFilesTest, RulesTheOrganizerCannotHoldShowTheReadersDays)
             if (root->repeatType() != 0) dataManager().fillRepeatEventInstances({root}, items, from, to);
             else items << root;
             QList<IndependentReader::Occurrence> found;
-            for (const TaskPtr& item : items) found << IndependentReader::Occurrence{item->startTime(), item->endTime()};
+            for (const TaskPtr& item : items)
+                if (item->endTime() > from && item->startTime() <= to)
+                    found << IndependentReader::Occurrence{item->startTime(), item->endTime()};
             EXPECT_EQ(found.size(), cases[i].occurrences);
             reader.expect(paths[i], from, to, found);
         }
@@ -737,6 +746,8 @@ TEST_F(ForeignFilesTest, EditsOfSeriesShownOneByOneKeepTheFileAndShowAtOnce)
          DeleteOne, utc(2026, 12, 31, 18), 2},
         {"setpos@x", "DTSTART:20261130T120000Z\nDURATION:PT1H\nRRULE:FREQ=MONTHLY;BYSETPOS=-1;BYDAY=MO,TU,WE,TH,FR", MoveStart, {}, 3},
         {"month-end@x", "DTSTART:20261130T120000Z\nDURATION:PT1H\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1", MoveStart, {}, 3},
+        // The 31st skips November (it is no month's last day here).
+        {"thirty-first@x", "DTSTART:20261031T120000Z\nDURATION:PT1H\nRRULE:FREQ=MONTHLY", MoveStart, {}, 2},
         {"extra-dates@x", "DTSTART:20261208T150000Z\nDURATION:PT1H30M\nRDATE:20261210T150000Z,20261217T160000Z", MoveStart, {}, 3},
         {"counted@x", "DTSTART;TZID=Europe/Berlin:20261211T130000\nDURATION:PT1H\nRRULE:FREQ=WEEKLY;COUNT=4\nCATEGORIES:Work",
          MoveOne, utc(2026, 12, 18, 12), 4},
@@ -773,7 +784,7 @@ TEST_F(ForeignFilesTest, EditsOfSeriesShownOneByOneKeepTheFileAndShowAtOnce)
         for (const TaskPtr& row : dataManager().getAllDetachedEventWithParentID(now->primaryKey()))
             if (row->startTime() >= from && row->startTime() < to) items << row;
         if (now->repeatType() != 0) dataManager().fillRepeatEventInstances({now}, items, from, to);
-        else items << now;
+        else if (now->startTime() >= from && now->startTime() < to) items << now;
         std::sort(items.begin(), items.end(), [](const TaskPtr& a, const TaskPtr& b) { return a->startTime() < b->startTime(); });
         const CalEventList held = occurrencesChecked(uid, from, to);
         ASSERT_EQ(items.size(), c.occurrences);

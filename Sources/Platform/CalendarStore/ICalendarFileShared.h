@@ -164,7 +164,9 @@ bool startFloats(icalcomponent* event);
 icaltimetype exceptionTime(icalproperty* exdate, bool ofFloatingStart);
 icaltimetype wallTime(const Date& date, const QTimeZone& zone, bool isDate);
 Date endOf(icalcomponent* component, const Date& start, bool allDay, QStringList* problems);
-std::optional<CalRecurrenceRule> ruleOf(const icalrecurrencetype& recurrence, const icaltimetype& start);
+// A rule as the organizer holds it, or of type Other; organizersOwn for a
+// rule of the store's own writing, which repeats as the organizer steps it.
+std::optional<CalRecurrenceRule> ruleOf(const icalrecurrencetype& recurrence, const icaltimetype& start, bool organizersOwn);
 // The rule of a VEVENT and the texts of its RRULEs (the same rule twice
 // counts once). Several different rules repeat by their union (RFC 5545):
 // a rule of type Other, which the store expands from every text.

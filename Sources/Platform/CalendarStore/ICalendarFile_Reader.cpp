@@ -18,14 +18,30 @@ QList<short> encodedList(const short* values, int size)
     return list;
 }
 
+// Whether every month a monthly rule reaches from the start's month, every
+// interval months, has the start's day in every year.
+bool everyMonthReachedHolds(int startMonth, int interval, int day)
+{
+    static constexpr int shortest[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int step = std::max(1, interval);
+    for (int k = 0; k < 12; ++k)
+        if (shortest[(startMonth - 1 + k * step) % 12] < day) return false;
+    return true;
+}
+
 // Whether one of the organizer's four rules, repeated from the start as the
 // organizer repeats it, gives the days the file's rule gives: the same
 // day of the month or of the year, one weekday of a week of the month (the
 // last only from a fifth one, which the organizer repeats as the last),
 // weeks that begin on Sunday. A rule with parts none of them has (BYSETPOS,
-// a yearly weekday, the last day of a month) it cannot hold.
+// a yearly weekday, the last day of a month) it cannot hold. Nor, in
+// another program's file, a day some month or year it reaches lacks: the
+// organizer steps the 31st to a month's last day and 29 February to
+// 1 March, where the file's rule skips that month or year (and its COUNT
+// counts only the occurrences that exist).
 bool organizerHolds(const icalrecurrencetype& recurrence, const icaltimetype& start, const QList<int>& weekdays,
-                    const QList<CalNthWeekDay>& nthWeekdays, const QList<int>& monthDays, const QList<int>& months)
+                    const QList<CalNthWeekDay>& nthWeekdays, const QList<int>& monthDays, const QList<int>& months,
+                    bool organizersOwn)
 {
     const icalrecurrencetype_frequency freq = recurrence.freq;
     if (freq != ICAL_DAILY_RECURRENCE && freq != ICAL_WEEKLY_RECURRENCE && freq != ICAL_MONTHLY_RECURRENCE
@@ -62,12 +78,24 @@ bool organizerHolds(const icalrecurrencetype& recurrence, const icaltimetype& st
             if (nth.weekNumber == -1) return startDay > 28;
             return nth.weekNumber >= 1 && nth.weekNumber <= 4 && (startDay - 1) / 7 + 1 == nth.weekNumber;
         }
-        return monthDays.isEmpty() || (monthDays.size() == 1 && monthDays.first() == startDay);
+        if (!monthDays.isEmpty() && (monthDays.size() > 1 || monthDays.first() != startDay)) return false;
+        return organizersOwn || everyMonthReachedHolds(start.month, recurrence.interval, startDay);
     default:  // yearly
         if (!weekdays.isEmpty() || !nthWeekdays.isEmpty()) return false;
         if (!monthDays.isEmpty() && (monthDays.size() > 1 || monthDays.first() != startDay)) return false;
-        return months.isEmpty() || (months.size() == 1 && months.first() == start.month);
+        if (!months.isEmpty() && (months.size() > 1 || months.first() != start.month)) return false;
+        return organizersOwn || start.month != 2 || startDay < 29;
     }
+}
+
+// Whether the calendar object holding a component is the store's own
+// writing (its PRODID), whose rules repeat as the organizer steps them.
+bool writtenByOrganizer(icalcomponent* component)
+{
+    icalcomponent* calendar = component ? icalcomponent_get_parent(component) : nullptr;
+    icalproperty* product = calendar ? icalcomponent_get_first_property(calendar, ICAL_PRODID_PROPERTY) : nullptr;
+    const char* id = product ? icalproperty_get_prodid(product) : nullptr;
+    return id && QByteArray(id).trimmed() == ICalendarFile::ownProductId;
 }
 
 }  // namespace
@@ -293,7 +321,7 @@ icaltimetype exceptionTime(icalproperty* exdate, bool ofFloatingStart)
     return time;
 }
 
-std::optional<CalRecurrenceRule> ruleOf(const icalrecurrencetype& recurrence, const icaltimetype& start)
+std::optional<CalRecurrenceRule> ruleOf(const icalrecurrencetype& recurrence, const icaltimetype& start, bool organizersOwn)
 {
     std::optional<CalRecurrenceEnd> end;
     if (!icaltime_is_null_time(recurrence.until)) {
@@ -319,7 +347,7 @@ std::optional<CalRecurrenceRule> ruleOf(const icalrecurrencetype& recurrence, co
     QList<int> months;
     for (short month : encodedList(recurrence.by_month, ICAL_BY_MONTH_SIZE)) months << month;
 
-    if (!organizerHolds(recurrence, start, weekdays, nthWeekdays, monthDays, months)) {
+    if (!organizerHolds(recurrence, start, weekdays, nthWeekdays, monthDays, months, organizersOwn)) {
         const CalRecurrenceRule::Type frequency = recurrence.freq == ICAL_DAILY_RECURRENCE     ? CalRecurrenceRule::Daily
                                                   : recurrence.freq == ICAL_WEEKLY_RECURRENCE  ? CalRecurrenceRule::Weekly
                                                   : recurrence.freq == ICAL_MONTHLY_RECURRENCE ? CalRecurrenceRule::Monthly
@@ -385,8 +413,9 @@ std::optional<CalRecurrenceRule> ruleOfEvent(icalcomponent* event, QList<QByteAr
     if (rules.isEmpty()) return std::nullopt;
     icalproperty* startProperty = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     const icaltimetype start = startProperty ? icalproperty_get_dtstart(startProperty) : icaltime_null_time();
+    const bool own = writtenByOrganizer(event);
     if (rules.size() == 1) {
-        const std::optional<CalRecurrenceRule> rule = ruleOf(rules.first(), start);
+        const std::optional<CalRecurrenceRule> rule = ruleOf(rules.first(), start, own);
         // A rule that ends before its start gives the start alone, which is
         // always the first occurrence; the organizer's own series would end
         // before it and show nothing, so it holds no such rule.
@@ -400,7 +429,7 @@ std::optional<CalRecurrenceRule> ruleOfEvent(icalcomponent* event, QList<QByteAr
     }
     // Several rules: the series is their union (RFC 5545), which no rule of
     // the organizer holds; the store expands every one of them.
-    const std::optional<CalRecurrenceRule> first = ruleOf(rules.first(), start);
+    const std::optional<CalRecurrenceRule> first = ruleOf(rules.first(), start, own);
     if (!first) return std::nullopt;
     return CalRecurrenceRule::initOtherRecurrenceWithInterval(first->recurrenceInterval(), std::nullopt,
                                                               first->recurrenceType() == CalRecurrenceRule::Other
