@@ -515,6 +515,10 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"defined-only-zone-weekday.ics", {0, 0}, {0, 0}, Retitled},
         {"weekly-ordinal-weekday.ics", {0, 0}, {0, 0}, Retitled},
         {"change-of-excluded-date.ics", {0, 0}, {0, 0}, Retitled},
+        // Beside a master of a later SEQUENCE excluding its date, an older
+        // change is hidden (deleted since), one as new still shows: three
+        // occurrences. (The installed readers still show the older change.)
+        {"older-change-of-excluded-date.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 3},
         // A timed series' deleted day given as a DATE: the occurrence that
         // day (khal fails on the file, so the readers are not asked).
         {"exdate-as-day-of-timed.ics", {0, 0}, {0, 0}, Retitled, false},

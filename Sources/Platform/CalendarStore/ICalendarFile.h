@@ -42,6 +42,7 @@ struct ICalEventData {
     // A changed occurrence with STATUS:CANCELLED: the occurrence is called
     // off, shown nowhere (as a deleted one), and the file keeps it as it is.
     bool cancelled = false;
+    int sequence = 0;                // SEQUENCE: which of two versions is the newer
     QList<Date> exceptionDates;      // EXDATE values
     QList<Date> recurrenceDates;     // RDATE values (a period by its start)
 };

@@ -156,9 +156,10 @@ QList<ICalOccurrence> ICalendarFile::expand(const ICalEventFileData& file, const
     if (file.master) {
         for (const Date& date : file.master->exceptionDates) exceptions.insert(key(date));
         // A change of an occurrence the master also excludes is shown, as
-        // other readers show it: the change says more than the deleted date.
+        // other readers show it: the change says more than the deleted date,
+        // unless it is older than the master (deleted since elsewhere).
         for (const ICalEventData& changed : file.overrides)
-            exceptions.remove(key(changed.recurrenceId));
+            if (changed.sequence >= file.master->sequence) exceptions.remove(key(changed.recurrenceId));
         for (const ICalEventData& changed : file.overrides)
             if (changed.cancelled) exceptions.insert(key(changed.recurrenceId));
         hidden = exceptions;

@@ -3,6 +3,8 @@
 
 #include "GregorianCalendar.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -500,6 +502,7 @@ bool readEvent(icalcomponent* component, ICalEventData* event, QStringList* prob
     event->notes = propertyText(component, ICAL_DESCRIPTION_PROPERTY);
     event->url = propertyText(component, ICAL_URL_PROPERTY);
     event->cancelled = isCancelled(component);
+    event->sequence = icalcomponent_get_sequence(component);
 
     event->end = endOf(component, event->start, event->allDay, problems);
 
@@ -739,6 +742,16 @@ std::optional<ICalExceptionTexts> ICalendarFile::readExceptionTexts(const QByteA
             changes[*same].second = event;
         }
     }
+    // A change older than the master that excludes its occurrence (deleted
+    // since in another program) is superseded: no change of the series.
+    QSet<qint64> excludedByNewer;
+    if (master) {
+        const bool floats = startFloats(master);
+        QStringList ignored;
+        for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY))
+            if (const Date date = readTime(p, exceptionTime(p, floats), &ignored).instant) excludedByNewer.insert(key(date));
+    }
     if (master) {
         texts.masterStart = firstDateText(master, ICAL_DTSTART_PROPERTY);
         const bool floats = startFloats(master);
@@ -768,6 +781,9 @@ std::optional<ICalExceptionTexts> ICalendarFile::readExceptionTexts(const QByteA
                              .arg(day.month, 2, 10, QLatin1Char('0'))
                              .arg(day.day, 2, 10, QLatin1Char('0'));
         }
+        if (master && date && excludedByNewer.contains(key(date))
+            && icalcomponent_get_sequence(event) < icalcomponent_get_sequence(master))
+            continue;
         // A cancelled occurrence is a deleted one for the organizer.
         if (master && isCancelled(event)) {
             if (!occurrence.isEmpty()) texts.exceptionDates << occurrence;
