@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -160,12 +161,16 @@ void CoreData::alertNow()
     // passes meanwhile is not fired late.
     if (m_alertDialogShowing) return;
     const Date now = Clock::now();
+    // Minutes of instants, not of clock readings: in the hour repeated when
+    // the clocks go back one reading names two minutes an hour apart.
+    const auto minuteOf = [](const Date& date) { return qint64(std::floor(date.timeIntervalSince1970() / 60)); };
+    const qint64 nowMinute = minuteOf(now);
     LocalNotificationList due;
     for (const std::shared_ptr<LocalNotification>& alarm : allAlert()) {
-        const int minute = Utilities::compareDateNoSecond(alarm->dateFire(), now);
-        if (minute < 0) continue;
+        if (alarm->dateFire().isNull() || minuteOf(alarm->dateFire()) < nowMinute) continue;
+        const bool inItsMinute = minuteOf(alarm->dateFire()) == nowMinute;
         updateLocalNotificationForTask(alarm->task());
-        if (minute == 0) due.append(alarm);
+        if (inItsMinute) due.append(alarm);
     }
     if (!due.isEmpty()) fireAlertNotificationWithLocalNotification(due);
 }

@@ -394,7 +394,7 @@ void Task::readColumnsThroughSetters(sqlite3_stmt* statement, TaskRowContext& co
     setTaskName(columnText(statement, 2));
     setTaskLocation(context.repeatedText(statement, 3));
     setStartTime(columnDate(statement, 4));
-    setEndTime(StoredDateReader::endNotBefore(startTime(), columnDate(statement, 5)));
+    setEndTime(columnDate(statement, 5));
     setDueEnd(columnDate(statement, 6));
     setDateUpdate(columnDate(statement, 7));
     setCompletedDate(columnDate(statement, 8));
@@ -408,6 +408,7 @@ void Task::readColumnsThroughSetters(sqlite3_stmt* statement, TaskRowContext& co
     setIsRepeatForever(columnInt64(statement, 16));
     setHasDuration(columnInt64(statement, 17));
     setDuration(columnInt64(statement, 18));
+    setEndTime(StoredDateReader::endNotBefore(startTime(), endTime(), duration()));
     // As setCalendarId, with the category's kind asked of the context.
     if (store(m_calendarId, columnInt64(statement, 19), WebKept::Yes) && context.isChecklistCategory(m_calendarId))
         setTaskType(ItemKind::ChecklistItem);
@@ -460,7 +461,7 @@ void Task::readStoredColumns(sqlite3_stmt* statement, TaskRowContext& context)
     m_taskLocation = context.repeatedText(statement, 3);
     m_startTime = date(4);
     m_repeatStartDate = seriesStartOn(m_startTime);
-    m_endTime = StoredDateReader::endNotBefore(m_startTime, date(5));
+    m_endTime = date(5);
     m_dueEnd = date(6);
     m_dateUpdate = date(7);
     m_completedDate = date(8);
@@ -475,6 +476,7 @@ void Task::readStoredColumns(sqlite3_stmt* statement, TaskRowContext& context)
     m_isRepeatForever = columnInt64(statement, 16);
     m_hasDuration = columnInt64(statement, 17);
     m_duration = columnInt64(statement, 18);
+    m_endTime = StoredDateReader::endNotBefore(m_startTime, m_endTime, m_duration);
     m_calendarId = columnInt64(statement, 19);
     if (m_calendarId != 0 && context.isChecklistCategory(m_calendarId)) m_taskType = ItemKind::ChecklistItem;
     m_parentId = columnInt64(statement, 20);

@@ -30,8 +30,10 @@ public:
     // An end read before its start: a time of the hour repeated when
     // daylight saving ends is stored alike for both of its instants and read
     // as the first, so an event from the first 01:30 to the second 01:00
-    // would end before it begins. Such an end is the second instant.
-    static Date endNotBefore(const Date& start, const Date& end);
+    // would end before it begins. Such an end is the second instant, and so
+    // is an end read at its start of an item that lasts (lengthInMinutes, its
+    // stored length): an hour from the first 02:00 ends at the second.
+    static Date endNotBefore(const Date& start, const Date& end, qint64 lengthInMinutes);
 
 private:
     int m_secondsFromGMTNow;
@@ -89,6 +91,10 @@ public:
     static Date newDateFromDateWithNoSecond(const Date& date, double offset);
     // Plain elapsed time, no calendar.
     static Date dateByAddTimeInterval(double interval, const Date& date);
+    // The end of days from start to end moved to begin on movedStart's day:
+    // as many calendar days after it, at the end's clock time, whatever
+    // hours the days have (a day of 25 hours moved to one of 24 is one day).
+    static Date endOfDaysMovedTo(const Date& start, const Date& end, const Date& movedStart);
     // Calendar months; a day past the end of the target month is clamped to it.
     static Date dateByAddNumMonth(qint64 months, const Date& date);
     static Date dateWithNewMonthOffset(const Date& date, qint64 monthOffset);

@@ -229,9 +229,10 @@ Date StoredDateReader::fromDBSeconds(double seconds) const
     return fromDBDate(Date::dateFromOutside(seconds, "a stored row"));
 }
 
-Date StoredDateReader::endNotBefore(const Date& start, const Date& end)
+Date StoredDateReader::endNotBefore(const Date& start, const Date& end, qint64 lengthInMinutes)
 {
-    if (start.isNull() || end.isNull() || !(end < start)) return end;
+    if (start.isNull() || end.isNull() || end > start) return end;
+    if (!(end < start) && lengthInMinutes <= 0) return end;
     const int daylightSaving = GregorianCalendar::daylightSavingTimeOffsetForDate(end);
     if (daylightSaving <= 0) return end;
     const Date second = end.dateByAddingTimeInterval(daylightSaving);
@@ -333,6 +334,14 @@ Date Utilities::newDateFromDateWithNoSecond(const Date& date, double offset)
 Date Utilities::dateByAddTimeInterval(double interval, const Date& date)
 {
     return date.dateByAddingTimeInterval(interval);
+}
+
+Date Utilities::endOfDaysMovedTo(const Date& start, const Date& end, const Date& movedStart)
+{
+    if (start.isNull() || end.isNull() || movedStart.isNull()) return end;
+    const qint64 days = daysBetweenTwoDates(start, end) - 1;
+    const DateFields day = fieldsOf(movedStart), clock = fieldsOf(end);
+    return GregorianCalendar::dateFromFields(day.year, day.month, day.day + int(days), clock.hour, clock.minute, clock.second);
 }
 
 Date Utilities::dateByAddNumMonth(qint64 months, const Date& date)

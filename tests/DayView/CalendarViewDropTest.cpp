@@ -263,6 +263,27 @@ TEST_F(CalendarViewDropTest, AnEventMovesToTheDropTimeKeepingItsLengthAndAtItsOw
     EXPECT_EQ(stored->endTime(), at(12)) << "the 90 minutes are kept";
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(changes.posts, 2);
+
+    // The time that elapses is kept on a day the clocks change too.
+    const struct {
+        const char* name;
+        Date day, start, end;
+        double dropHour;
+        Date movedStart, movedEnd;
+    } clockDays[] = {
+        // Paris's autumn night: an hour from the first 02:00 (summer time)
+        // ends at the second, an hour later, not at its start.
+        {"04:00 to 05:00 up to the first 02:00 of the repeated hour", localDate(2027, 10, 31),
+         localDate(2027, 10, 31, 4), localDate(2027, 10, 31, 5), 2, utcDate(2027, 10, 31, 0), utcDate(2027, 10, 31, 1)},
+    };
+    for (const auto& c : clockDays) {
+        m_monthView->monthCalendarView()->setCurrentDay(c.day, false);
+        const TaskPtr night = storedEvent(QString::fromLatin1(c.name), c.start, c.end);
+        EXPECT_TRUE(drag(sourceBox(night), payloadOf(night), {40, yOf(c.dropHour)}).dropped) << c.name;
+        const TaskPtr landed = reread(night);
+        EXPECT_EQ(landed->startTime(), c.movedStart) << c.name;
+        EXPECT_EQ(landed->endTime(), c.movedEnd) << c.name;
+    }
 }
 
 TEST_F(CalendarViewDropTest, ARepeatingEventAsksHowFarTheMoveGoes)

@@ -442,6 +442,10 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
         // The snooze comes back at the instant it was snoozed to, not at its
         // clock reading on New York's clock.
         {"Europe/Paris", "Europe/Paris", true, 3, 16, 10, 0, 8, 45, "America/New_York"},
+        // Due in the hour the clocks repeat when they go back: at the second
+        // 02:55 (01:55 in New York), not at the first, an hour early.
+        {"Europe/Paris", "Europe/Paris", false, 10, 27, 3, 10, 1, 55},
+        {"America/New_York", "America/New_York", false, 11, 3, 2, 10, 6, 55},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.own << " event on " << c.month << "/" << c.day << ", machine in " << c.machine
@@ -466,6 +470,9 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
             presenter.scriptButton(AlertResponse::firstButton);
         }
         const qsizetype rung = presenter.requests().size();
+        Clock::setFixed(ring.dateByAddingTimeInterval(20 - 3600));
+        dataManager().alertNow();
+        EXPECT_EQ(presenter.requests().size(), rung) << "not an hour early";
         Clock::setFixed(ring.dateByAddingTimeInterval(-40));
         dataManager().alertNow();
         EXPECT_EQ(presenter.requests().size(), rung) << "not a minute early";

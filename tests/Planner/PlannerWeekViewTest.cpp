@@ -431,6 +431,7 @@ TEST_F(PlannerWeekViewTest, DropsOnTheDayColumnsFollowTheKindAndTheSource)
         double x = 450, row = 10.5;
         int minute = 30;
         double hours = 1;
+        bool resized = true;  // its bottom edge then dragged an hour down
     } zoned[] = {
         {"a summer day in winter", day(2024, 1, 10, 10), day(2024, 7, 17), 4},
         {"a day of New York's summer in winter", day(2024, 1, 10, 10), day(2024, 3, 20), 5},
@@ -442,6 +443,11 @@ TEST_F(PlannerWeekViewTest, DropsOnTheDayColumnsFollowTheKindAndTheSource)
         // its two hours kept, not 2:00 to 4:00.
         {"the night New York skips an hour, shown there", day(2027, 3, 13, 10), day(2027, 3, 14), 3, true,
          "America/New_York", 0, 1, 4, 150, 2, 0, 2},
+        // The night Paris repeats 2:00 to 3:00: an hour dropped on the first
+        // 2:00 (summer time) ends at the second, an hour later. (Its block
+        // ends on its start's line there; no edge is dragged.)
+        {"the night Paris repeats an hour", day(2027, 10, 30, 10), day(2027, 10, 31), 2, false, "Europe/Paris", 0, 4, 5,
+         150, 2, 0, 1, false},
     };
     for (const auto& z : zoned) {
         Clock::setFixed(z.clock);
@@ -461,14 +467,16 @@ TEST_F(PlannerWeekViewTest, DropsOnTheDayColumnsFollowTheKindAndTheSource)
         show(z.shown);
         const auto blocks = views<PlannerWeeklyItemView>(grid, item);
         ASSERT_EQ(blocks.size(), 1u) << z.name;
-        Clicks::dragBottomEdge(blocks.front(), 47);
-        const TaskPtr resized = Task::initWithPrimaryKey(item->primaryKey(), db());
-        EXPECT_EQ(std::make_pair(resized->startTime(), resized->endTime()),
-                  std::make_pair(landed, landed.dateByAddingTimeInterval((z.hours + 1) * 3600)))
-            << z.name;
+        if (z.resized) {
+            Clicks::dragBottomEdge(blocks.front(), 47);
+            const TaskPtr resized = Task::initWithPrimaryKey(item->primaryKey(), db());
+            EXPECT_EQ(std::make_pair(resized->startTime(), resized->endTime()),
+                      std::make_pair(landed, landed.dateByAddingTimeInterval((z.hours + 1) * 3600)))
+                << z.name;
+        }
         const TaskPtr open = store(1, z.shown.dateByAddingTimeInterval(-86400.0), z.shown.dateByAddingTimeInterval(-82800.0));
         EXPECT_TRUE(drop(grid, z.x, 23 + 47 * 10.5, open, &taskList).second) << z.name;
-        EXPECT_EQ(Task::initWithPrimaryKey(open->primaryKey(), db())->startTime(), z.shown.dateByAddingTimeInterval(10.5 * 3600))
+        EXPECT_EQ(Task::initWithPrimaryKey(open->primaryKey(), db())->startTime(), Utilities::newDateOnDate(z.shown, 10, 30))
             << z.name << ": a task";
     }
 }

@@ -347,8 +347,11 @@ bool MonthCellView::changeEventInfoByDrag(const TaskPtr& event)
     const Date cellDay = m_cellDate;
     auto move = [&event, cellDay] {
         const Date start = Utilities::newDateOnDate(cellDay, event->startTime());
+        // An all-day event keeps its days, a timed one the time that elapses.
+        const Date end = event->isADE() ? Utilities::endOfDaysMovedTo(event->startTime(), event->endTime(), start)
+                                        : start.dateByAddingTimeInterval(double(event->duration()) * 60);
         event->setStartTime(start);
-        event->setEndTime(start.dateByAddingTimeInterval(double(event->duration()) * 60));
+        event->setEndTime(end);
     };
     if (!isRepeatingSeriesOrInstance(*event)) {
         // The move and its save are one unit: a refused save leaves the

@@ -386,7 +386,9 @@ void PlannerCellView::changeEventInfoByMoveInWeekPane(const TaskPtr& event, cons
     if (!manager) return;
     manager->recalculateTimeWithTimezoneSupport(event);
     Date wall = Utilities::newDateOnDate(m_cellDate, time.hour, time.minute);
-    Date end = Utilities::newDateFromDate(wall, double(event->duration()) * 60);
+    // The time that elapses: an hour from the first 02:00 of the night the
+    // clocks go back ends at the second, not at 03:00.
+    Date end = wall.dateByAddingTimeInterval(double(event->duration()) * 60);
     // A display zone other than the machine's counts the move on its own
     // clock (the hour it skips in spring, say).
     if (const auto moved = manager->shownTimesMovedTo(*event, wall)) std::tie(wall, end) = *moved;
@@ -427,10 +429,11 @@ void PlannerCellView::changeEventInfoByDrag(const TaskPtr& event)
             const DateFields own = GregorianCalendar::fields(event->startTime());
             start = GregorianCalendar::dateFromFields(own.year, own.month, own.day + int(days), own.hour, own.minute, own.second);
         }
+        // An all-day event keeps its days, a timed one the time that elapses.
+        const Date end = event->isADE() ? Utilities::endOfDaysMovedTo(event->startTime(), event->endTime(), start)
+                                        : start.dateByAddingTimeInterval(double(event->duration()) * 60);
         event->setStartTime(start);
-        double length = double(event->duration()) * 60;
-        if (event->isADE()) length += 59;
-        event->setEndTime(Utilities::newDateFromDate(start, length));
+        event->setEndTime(end);
         if (!kept) manager->recalculateSaveTimeWithTimezoneSupport(event);
     };
     if (isSeriesOrInstance(*event)) return moveRepeatingEvent(event, setTimes);

@@ -772,10 +772,30 @@ TEST_F(MonthCellDropTest, TasksTakeTheDayAtTheirDueTimeOrTheWorkingEnd)
 TEST_F(MonthCellDropTest, EventsKeepTheirTimeRepeatingOnesAskAndNotesStayOutOfTheStore)
 {
     ScriptedAlertPresenter alerts;
+    // An event keeps its time of day and its length: a timed one the time
+    // that elapses, an all-day one its days, whatever hours they have.
+    const struct {
+        const char* name;
+        Date start, end;
+        bool allDay;
+        Date onDay, movedStart, movedEnd;
+    } moves[] = {
+        {"timed", day(2024, 3, 5, 14, 15), day(2024, 3, 5, 16, 45), false, day(2024, 3, 20), day(2024, 3, 20, 14, 15),
+         day(2024, 3, 20, 16, 45)},
+        {"all day on the 25 hours of Paris's autumn change, a day later", day(2027, 10, 31), day(2027, 10, 31, 23, 59),
+         true, day(2027, 11, 1), day(2027, 11, 1), day(2027, 11, 1, 23, 59)},
+    };
+    for (const auto& m : moves) {
+        show(m.start);
+        const TaskPtr moved = addEvent(m.start, m.end, m.allDay);
+        EXPECT_TRUE(drop(m.onDay, payloadOf(moved)).dropped) << m.name;
+        EXPECT_EQ(reread(moved)->startTime(), m.movedStart) << m.name;
+        EXPECT_EQ(reread(moved)->endTime(), m.movedEnd) << m.name;
+    }
+    show(day(2024, 3, 13));
     const TaskPtr event = addEvent(day(2024, 3, 5, 14, 15), day(2024, 3, 5, 16, 45));
     EXPECT_TRUE(drop(day(2024, 3, 20), payloadOf(event)).dropped);
     EXPECT_EQ(reread(event)->startTime(), day(2024, 3, 20, 14, 15));
-    EXPECT_EQ(reread(event)->endTime(), day(2024, 3, 20, 16, 45));
 
     // On its own day nothing changes, yet the day is selected and the change told.
     const int changedBefore = m_taskChanged;
