@@ -763,15 +763,22 @@ bool CoreData::followSystemZoneWithoutZoneSupport()
     if (getTimeZoneName(setting->currentTZ()) == QString::fromUtf8(GregorianCalendar::machineZone().id())) return false;
     const qint64 system = appRootTZ();
     if (system == 0 || setting->currentTZ() == system) return false;
-    // The zone and the read it owes the events outside the window are one
-    // unit: a zone saved without it left them on the former clock for good.
-    // Refused, the display keeps the former zone and the next start tries
-    // again.
+    // The readings of the last run were the former zone's clock; a snooze
+    // among them is an instant, and names it again on the program's clock
+    // (already the machine's at a start; moved later while running, the
+    // move rewrites it then).
+    const QTimeZone former = GregorianCalendar::zoneNamed(getTimeZoneName(setting->currentTZ()));
+    const bool snoozesMove = former.isValid() && former.id() != GregorianCalendar::systemZone().id();
+    // The zone, the read it owes the events outside the window and the
+    // snoozes are one unit: a zone saved without the read left them on the
+    // former clock for good. Refused, the display keeps the former zone and
+    // the next start tries again.
     {
         Transaction unit;
         unit.keep(setting);
         setting->setCurrentTZ(system);
-        if (!unit.isOpen() || !iCalSync::recordZoneRereadOwed() || !setting->dehydrate() || !unit.commit()) {
+        if (!unit.isOpen() || !iCalSync::recordZoneRereadOwed()
+            || (snoozesMove && !keepSnoozesAtTheirInstants(former)) || !setting->dehydrate() || !unit.commit()) {
             qWarning() << "The machine's new time zone could not be saved in the settings; the former one is kept";
             return false;
         }

@@ -428,6 +428,9 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
         int utcHour, utcMinute;        // the instant 15 minutes before it
         // Snoozed for ten minutes, then this display zone chosen while it waits.
         const char* shownAfterSnooze = nullptr;
+        // Or snoozed, quit, and started on a machine in this zone (zone
+        // support as it was).
+        const char* startedIn = nullptr;
     } cases[] = {
         {"America/New_York", "Europe/Paris", true, 7, 17, 15, 30, 13, 15},
         {"America/New_York", "Europe/Paris", false, 7, 17, 15, 30, 19, 15},
@@ -442,6 +445,7 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
         // The snooze comes back at the instant it was snoozed to, not at its
         // clock reading on New York's clock.
         {"Europe/Paris", "Europe/Paris", true, 3, 16, 10, 0, 8, 45, "America/New_York"},
+        {"Europe/Paris", "Europe/Paris", false, 3, 16, 9, 15, 8, 0, nullptr, "America/New_York"},
         // Due in the hour the clocks repeat when they go back: at the second
         // 02:55 (01:55 in New York), not at the first, an hour early.
         {"Europe/Paris", "Europe/Paris", false, 10, 27, 3, 10, 1, 55},
@@ -463,7 +467,7 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
         ASSERT_EQ(dataManager().allAlert().size(), 1);
         EXPECT_EQ(dataManager().allAlert().first()->dateFire(), ring);
 
-        if (c.shownAfterSnooze) {
+        if (c.shownAfterSnooze || c.startedIn) {
             setting().setSnoozeDefVal(600);
             presenter.scriptButton(AlertResponse::secondButton);
         } else {
@@ -498,6 +502,26 @@ TEST_F(AlertsTest, AnEventRingsAtTheInstantOfItsOwnTimes)
             EXPECT_EQ(presenter.requests().size(), rung + 2) << "the snooze rings in its minute";
             setting().setTzSupport(false);
             dataManager().followDisplayZone();
+        }
+        if (c.startedIn) {
+            // The next start, as the data manager's start follows the
+            // machine, reads the row afresh.
+            dataManager().doWithAllTasksEventsAdes(TaskList{event}, 1);
+            ScopedTimeZone trip(c.startedIn);
+            dataManager().setAppRootTZ(dataManager().getDefaultTimezone());
+            EXPECT_TRUE(dataManager().followSystemZoneWithoutZoneSupport());
+            const TaskPtr row = Task::initWithPrimaryKey(event->primaryKey(), db());
+            ASSERT_TRUE(row);
+            dataManager().doWithAllTasksEventsAdes(TaskList{row}, 0);
+            startAlarms();
+            ASSERT_EQ(dataManager().allAlert().size(), 1);
+            EXPECT_EQ(dataManager().allAlert().first()->dateFire(), ring.dateByAddingTimeInterval(600));
+            presenter.scriptButton(AlertResponse::firstButton);
+            Clock::setFixed(ring.dateByAddingTimeInterval(620));
+            dataManager().alertNow();
+            EXPECT_EQ(presenter.requests().size(), rung + 2) << "the snooze rings in its minute";
+            dataManager().doWithAllTasksEventsAdes(TaskList{row}, 1);
+            continue;
         }
         dataManager().doWithAllTasksEventsAdes(TaskList{event}, 1);
     }
