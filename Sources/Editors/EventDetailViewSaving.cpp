@@ -548,6 +548,10 @@ void EventDetailView::askAndSave(bool close)
     const qint64 root = rootKey();
     const Date startBefore = item->startTime();
     const bool ruleChanged = m_repeatRuleChanged || m_repeatOptionChanged;
+    // Notes typed into a later occurrence are a change of it like any
+    // other: written over the whole series unasked, they replaced what
+    // every other occurrence's notes held.
+    const bool laterNotesChanged = !first && m_desc->string() != item->notes();
 
     enum class Case { A, B, C, D, E, F, G };
     Case which;
@@ -555,7 +559,7 @@ void EventDetailView::askAndSave(bool close)
         which = m_alldayRuleChanged ? Case::A : m_otherRulesChanged ? Case::B : Case::C;
     else if (m_alldayRuleChanged)
         which = Case::D;
-    else if (m_otherRulesChanged)
+    else if (m_otherRulesChanged || laterNotesChanged)
         which = Case::E;
     else
         which = ruleChanged ? Case::G : Case::F;
@@ -708,13 +712,9 @@ void EventDetailView::askAndSave(bool close)
             return;
         }
         shown.append(rootEvent);
-        const QString notes = m_desc->string();
-        const bool notesEdited = notes != item->notes();
-        writes = [&, notes, notesEdited] {
+        writes = [&] {
             m_task = rootEvent;
             getChanges();
-            // Notes edited on a later occurrence go with the rest of the change.
-            if (notesEdited) rootEvent->setNotes(notes);
             return dataManager->doEditAllOperatorWithEvent(rootEvent, false) && calendarUpkeep();
         };
         break;

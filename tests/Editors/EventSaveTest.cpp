@@ -539,13 +539,11 @@ TEST_F(EventSaveTest, ALaterOccurrenceWithOnlyTheCategoryChangedMovesTheWholeSer
     const TaskPtr root = dailySeries();
     EventDetailView& form = editForm(occurrenceOf(root, 16));
     choose(form.calendarBtn(), int(category->primaryKey()));
-    form.desc()->setString(QStringLiteral("bring slides"));
     form.showRevert();
     form.doneEdit();
     EXPECT_TRUE(alerts.requests().isEmpty());
     const TaskPtr stored = reread(root);
     EXPECT_EQ(stored->calendarId(), category->primaryKey());
-    EXPECT_EQ(stored->notes(), QStringLiteral("bring slides")) << "edited notes go with the change";
     EXPECT_EQ(stored->startTime(), localDate(2014, 1, 13, 9)) << "the series keeps its start";
     EXPECT_EQ(form.task()->primaryKey(), root->primaryKey()) << "the editor now holds the root";
 }
@@ -567,6 +565,7 @@ TEST_F(EventSaveTest, TheScopeQuestionsReadAsTheRecordAndChangeAsk)
     const auto everyTwo = [](EventDetailView& form) {
         form.repeatRules().repeatEveryTextField()->setStringValue(QStringLiteral("2"));
     };
+    const auto newNotes = [](EventDetailView& form) { form.desc()->setString(QStringLiteral("bring slides")); };
     const Case cases[] = {
         {"first, all-day switched", false, false, 13, switchAllDay, text("editingEventText"),
          text("editingAllEventToADEText"), {text("allText"), text("cancelText")}},
@@ -586,6 +585,8 @@ TEST_F(EventSaveTest, TheScopeQuestionsReadAsTheRecordAndChangeAsk)
         {"later scheduled task, new title", false, true, 16, retitle, text("editingSTaskText"),
          text("editingAllSTaskFutureMessageText"),
          {text("onlyThisSTaskText"), text("allFutureSTasksText"), text("cancelText")}},
+        {"later, notes typed", false, false, 16, newNotes, text("editingEventText"), text("editingAllFutureMessageText"),
+         {text("onlyThisEventText"), text("allFutureEventsText"), text("cancelText")}},
         {"later, rule changed", false, false, 16, everyTwo, text("editingEventText"),
          text("editingAllFutureMessageText"), {text("allFutureEventsText"), text("cancelText")}},
     };
@@ -697,10 +698,11 @@ TEST_F(EventSaveTest, AWeeklySeriesMovedToTheNextDayMovesItsLaterOccurrences)
 TEST_F(EventSaveTest, ASeriesGoneMeanwhileStoresNothingAndStillCloses)
 {
     LogCapture log;
+    const CalendarPtr category = addCategory();
     const TaskPtr root = dailySeries();
     EventDetailView& form = editForm(occurrenceOf(root, 16));
     exec(QStringLiteral("DELETE FROM Tasks WHERE primaryKey=%1").arg(root->primaryKey()));
-    form.desc()->setString(QStringLiteral("lost"));
+    choose(form.calendarBtn(), int(category->primaryKey()));
     form.showRevert();
     const qint64 rows = count(QStringLiteral("1"));
     form.doneEdit();
