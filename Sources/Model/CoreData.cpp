@@ -1095,6 +1095,7 @@ void CoreData::applySchemaUpgrades()
         changeDBTaskTable();
         changeDBCalendarTable();
         runUpgrades(DatabaseSchema::taskCreationMarks());
+        runUpgrades(DatabaseSchema::webCopyBases());
         runUpgrades(DatabaseSchema::storeSyncTableCreation(RecordStore::sharedDatabase()));
         QString problem;
         if (!DatabaseSchema::guardKeysFromReuse(RecordStore::sharedDatabase(), &problem)) {

@@ -154,6 +154,18 @@ QList<QString> DatabaseSchema::taskCreationMarks()
                            "sentTime NUMERIC, itemKeys TEXT);")};
 }
 
+// One row per item that came from the web service or went up to it: the
+// digest of the fields (ZVWSync::serviceFieldsDigest) and the order of the
+// last copy the service held as far as this side knows, under the server id
+// it had then. An item without a row (a database older than the table)
+// merges as before until its next copy is taken in. The order is NULL when
+// the last exchange did not carry it.
+QList<QString> DatabaseSchema::webCopyBases()
+{
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS WebCopyBases (itemKey INTEGER PRIMARY KEY, "
+                           "zvwId INTEGER NOT NULL, digest BLOB NOT NULL, orderNumber INTEGER);")};
+}
+
 // The removals the store is owed, one row per kind and uid (0 a calendar, 1
 // an event with all its occurrences, 2 a task): an event, a task and a
 // calendar may share a uid, and each removal is recorded and ended on its
@@ -285,7 +297,7 @@ QList<QString> DatabaseSchema::allUpgrades()
 {
     return settingTableChanges() + tagTableCreation() + tagTableChanges() + linkTableCreation()
          + linkTableChanges() + urlTableCreation() + commentTableCreation() + taskTableChanges()
-         + calendarTableChanges() + taskCreationMarks() + storeSyncTableCreation();
+         + calendarTableChanges() + taskCreationMarks() + webCopyBases() + storeSyncTableCreation();
 }
 
 QList<QString> DatabaseSchema::ownTables()

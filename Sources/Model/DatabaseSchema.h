@@ -22,6 +22,9 @@ QList<QString> commentTableCreation();
 QList<QString> taskTableChanges();
 QList<QString> calendarTableChanges();
 QList<QString> taskCreationMarks();     // the web creation sent, not yet answered
+// Of each item, what the last copy this side took from the web service (or
+// had answered by it) held: a digest of its fields and its order.
+QList<QString> webCopyBases();
 // What the calendar-store sync still owes the store, kept with the changes
 // that owe it: items whose store copy is behind their row, and the calendars
 // of deleted categories and the copies of deleted items still to be removed.

@@ -379,6 +379,35 @@ public:
     // Sends the manual order of the tasks in batches of 50.
     void updateTaskOrdersFromList(TaskList tasks);
 
+    // What the last copy of an item this side took from the service held
+    // (its download, or the answer to its upload): a digest of its fields
+    // but the order and the stamp, and its order where the exchange carried
+    // one, under the server id it had then.
+    struct ServiceBase {
+        qint64 zvwId = 0;
+        QByteArray digest;
+        std::optional<qint64> order;
+    };
+    // The digest of the fields of an item as the service keeps them, the
+    // order, the stamp and the local markers of exception dates left out.
+    static QByteArray serviceFieldsDigest(const Task& copy);
+    // The names of the fields in which two copies of an item differ, as
+    // serviceFieldsDigest sees them.
+    static QStringList differingServiceFields(const Task& one, const Task& other);
+    // The order a stored task keeps when the service's copy is newer: moved
+    // on one side only, that side's; moved on both sides, or without a base,
+    // the newer order stamp decides, as for the whole list. A local order
+    // kept while the service's did not move is kept only when it goes up
+    // (`localGoesUp`: the item is uploaded with it).
+    struct OrderSides {
+        qint64 local = 0;
+        qint64 service = 0;
+        std::optional<qint64> base;
+        bool localOrderIsNewer = false;
+        bool localGoesUp = false;
+    };
+    static qint64 mergedOrder(const OrderSides& sides);
+
     // The exception text of a repeating root that changed on the service,
     // decided over plain values; the merge applies the effects.
     struct ExceptionMergeInput {
@@ -591,7 +620,18 @@ private:
     // The upload loop of both kinds, and the write-back of one reply.
     void uploadWorks(TaskList& works, bool needUpdate, bool create);
     // `mark`: the creation mark of the request, taken away once it is answered.
-    void writeBackWorks(const HttpReply& reply, const TaskList& items, bool needUpdate, bool create, qint64 mark = 0);
+    // `sent`: the records of the request, by position; what the service holds
+    // of each answered item is kept as its base.
+    void writeBackWorks(const HttpReply& reply, const TaskList& items, const QJsonArray& sent, bool needUpdate,
+                        bool create, qint64 mark = 0);
+    // The bases of the stored items, by item key.
+    static QHash<qint64, ServiceBase> serviceBases();
+    // Writes an item's base; false when the row could not be written.
+    static bool keepServiceBase(qint64 itemKey, const ServiceBase& base);
+    // The order the service took for an item whose base is kept under that id.
+    static bool keepServiceOrder(qint64 itemKey, qint64 zvwId, qint64 order);
+    // The base of an answered upload: the sent record as a download reads it.
+    static ServiceBase sentBase(const QJsonObject& record, const ItemReading& reading, qint64 zvwId);
     // Creations sent without an answer (a crash, a time-out): the keys of
     // their items, and the last mark read.
     struct OutstandingCreations {
@@ -616,7 +656,7 @@ private:
     std::optional<TaskList> serviceItemsForPairing();
     // The items of a batch this side may create (none of a shared category).
     TaskList creatableWorks(const TaskList& batch) const;
-    QByteArray worksBody(const TaskList& items, bool needUpdate, bool create) const;
+    QJsonArray worksRecords(const TaskList& items, bool needUpdate, bool create) const;
     void sendItemStatus(const QJsonObject& answer, const std::function<void()>& takeBack,
                         const std::function<void(qint32 role)>& apply);
     QVariantList list(const QVariantList& member) const;

@@ -285,6 +285,7 @@ void ZVWSync::uploadWorks(TaskList& works, bool needUpdate, bool create)
     struct Answer {
         HttpReply reply;
         TaskList sent;
+        QJsonArray records;
         qint64 mark = 0;
     };
     QList<Answer> answers;
@@ -296,7 +297,7 @@ void ZVWSync::uploadWorks(TaskList& works, bool needUpdate, bool create)
         if (answers.isEmpty() && toMark.isEmpty()) return true;
         Transaction unit;
         for (const Answer& answer : std::as_const(answers))
-            writeBackWorks(answer.reply, answer.sent, needUpdate, create, answer.mark);
+            writeBackWorks(answer.reply, answer.sent, answer.records, needUpdate, create, answer.mark);
         const std::optional<qint64> marked = markCreations(toMark, sentAt);
         mark = marked.value_or(0);
         const bool written = marked && unit.commit();
@@ -321,13 +322,14 @@ void ZVWSync::uploadWorks(TaskList& works, bool needUpdate, bool create)
         if (stopped) break;
         const TaskList sent = create ? creatableWorks(batch) : batch;
         if (create && !writeAnswers(sent)) return;
-        const QByteArray body = worksBody(sent, needUpdate, create);
+        QJsonArray records = worksRecords(sent, needUpdate, create);
+        const QByteArray body = QJsonDocument(records).toJson(QJsonDocument::Compact);
         setParseKey(create ? 8 : 9);
         answers.append({sendOnPass(bodyRequest(create ? "POST" : "PUT",
                                                dataAddress(create ? QStringLiteral("tasks.json")
                                                                   : QStringLiteral("tasks/update.json")),
                                                body)),
-                        sent, mark});
+                        sent, std::move(records), mark});
         setParseKey(parseKeyNone);
         if (!create && answers.size() == answersPerUnit && !writeAnswers({})) return;
     }
@@ -347,7 +349,7 @@ TaskList ZVWSync::creatableWorks(const TaskList& batch) const
     return creatable;
 }
 
-QByteArray ZVWSync::worksBody(const TaskList& items, bool needUpdate, bool create) const
+QJsonArray ZVWSync::worksRecords(const TaskList& items, bool needUpdate, bool create) const
 {
     CoreData* dataManager = CoreData::shared();
     QJsonArray records;
@@ -362,7 +364,7 @@ QByteArray ZVWSync::worksBody(const TaskList& items, bool needUpdate, bool creat
             records.append(itemUpdateRecord(*item, categoryId, !needUpdate));
         }
     }
-    return QJsonDocument(records).toJson(QJsonDocument::Compact);
+    return records;
 }
 
 void ZVWSync::addWorksWithURLBody(const QByteArray& body, const TaskList& worksList, bool needUpdate)
@@ -371,7 +373,7 @@ void ZVWSync::addWorksWithURLBody(const QByteArray& body, const TaskList& worksL
     if (!mark) return;
     setParseKey(8);
     const HttpReply reply = sendOnPass(bodyRequest("POST", dataAddress(QStringLiteral("tasks.json")), body));
-    writeBackWorks(reply, worksList, needUpdate, true, *mark);
+    writeBackWorks(reply, worksList, QJsonDocument::fromJson(body).array(), needUpdate, true, *mark);
     setParseKey(parseKeyNone);
 }
 
@@ -379,11 +381,12 @@ void ZVWSync::updateWorksWithURLBody(const QByteArray& body, const TaskList& tas
 {
     setParseKey(9);
     const HttpReply reply = sendOnPass(bodyRequest("PUT", dataAddress(QStringLiteral("tasks/update.json")), body));
-    writeBackWorks(reply, tasksList, needUpdate, false);
+    writeBackWorks(reply, tasksList, QJsonDocument::fromJson(body).array(), needUpdate, false);
     setParseKey(parseKeyNone);
 }
 
-void ZVWSync::writeBackWorks(const HttpReply& reply, const TaskList& items, bool needUpdate, bool create, qint64 mark)
+void ZVWSync::writeBackWorks(const HttpReply& reply, const TaskList& items, const QJsonArray& sent, bool needUpdate,
+                             bool create, qint64 mark)
 {
     const char* kind = create ? "creation" : "update";
     const ZVWReply::Records answer = ZVWReply::records(reply);
@@ -398,6 +401,7 @@ void ZVWSync::writeBackWorks(const HttpReply& reply, const TaskList& items, bool
     const qsizetype answered = std::min(answer.elements.size(), items.size());
     const SettingPtr setting = localSetting();
     const QString userName = setting ? setting->zvwUserName() : QString();
+    const ItemReading reading = itemReadingFromData();
 
     // The answered items are written in one unit: all of them, or none.
     Transaction unit;
@@ -435,6 +439,10 @@ void ZVWSync::writeBackWorks(const HttpReply& reply, const TaskList& items, bool
         }
         item->setHasChanges(0);
         if (!(clean ? item->dehydrateWebAnswer(needUpdate) : item->dehydrateUpdateOption(needUpdate))) break;
+        // The service holds what went up: the base of the next merge.
+        if (index < sent.size() && sent[index].isObject()
+            && !keepServiceBase(item->primaryKey(), sentBase(sent[index].toObject(), reading, item->zvwID())))
+            break;
     }
     // Every item of the request answered: none of its creations is outstanding.
     if (answered == items.size()) unmarkCreations(mark);

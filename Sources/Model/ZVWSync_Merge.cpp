@@ -17,6 +17,7 @@
 #include "iCalSync.h"
 #include "ModelInternals.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QSet>
@@ -286,7 +287,158 @@ void storedUnmarked(const TaskPtr& item)
     write(item, "as the service's copy");
 }
 
+// ---- what the service held of an item
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+// Whole seconds are all the service keeps; a null date is none.
+QString dateText(const Date& date)
+{
+    return date.isNull() ? QStringLiteral("-") : QString::number(date.timeIntervalSince1970(), 'f', 0);
+}
+
+// The dates alone: the markers of changed and deleted occurrences are this
+// side's, a download carries none.
+QString exceptionDatesText(const QString& text)
+{
+    QString dates = text;
+    dates.remove(QStringLiteral("(1)"));
+    dates.remove(QStringLiteral("(2)"));
+    return dates;
+}
+
+// The fields of an item the service keeps and a person changes, each as a
+// text: what the digest of a copy covers and what a log of a replaced
+// change names. Order and stamp are not among them.
+struct ServiceField {
+    const char* name;
+    QString (*text)(const Task&);
+};
+
+const ServiceField serviceFields[] = {
+    {"kind", [](const Task& item) -> QString { return number(item.taskType()); }},
+    {"title", [](const Task& item) -> QString { return item.taskName(); }},
+    {"place", [](const Task& item) -> QString { return item.taskLocation(); }},
+    {"address", [](const Task& item) -> QString { return item.url(); }},
+    {"notes", [](const Task& item) -> QString { return item.notes(); }},
+    {"start", [](const Task& item) -> QString { return dateText(item.startTime()); }},
+    {"end", [](const Task& item) -> QString { return dateText(item.endTime()); }},
+    {"due", [](const Task& item) -> QString { return dateText(item.dueEnd()) + QLatin1Char('/') + number(item.hasDue()); }},
+    {"all day", [](const Task& item) -> QString { return number(item.isADE()); }},
+    {"length", [](const Task& item) -> QString { return number(item.duration()) + QLatin1Char('/') + number(item.hasDuration()); }},
+    {"done", [](const Task& item) -> QString { return number(item.status()) + QLatin1Char('/') + dateText(item.completedDate()); }},
+    {"star", [](const Task& item) -> QString { return number(item.isPinned()); }},
+    {"category", [](const Task& item) -> QString { return number(item.calendarId()); }},
+    {"tags", [](const Task& item) -> QString { return item.tagList(); }},
+    {"alerts", [](const Task& item) -> QString { return item.alertValues(); }},
+    {"repeat",
+     [](const Task& item) -> QString {
+         return QStringList{number(item.repeatType()), item.repeatOptions(), number(item.isRepeatForever()),
+                            dateText(item.repeatEndDate()), number(item.taskRepeatStyle())}
+             .join(QLatin1Char('/'));
+     }},
+    {"exceptions", [](const Task& item) -> QString { return exceptionDatesText(item.repeatExceptions()); }},
+    {"zone", [](const Task& item) -> QString { return number(item.tz()); }},
+    {"scheduled", [](const Task& item) -> QString { return number(item.isSheduledTask() ? 1 : 0); }},
+    {"shared", [](const Task& item) -> QString { return number(item.isShared() ? 1 : 0); }},
+    {"assignee", [](const Task& item) -> QString { return item.assigneeEmail(); }},
+    {"delegation",
+     [](const Task& item) -> QString { return number(item.delegateStatus()) + QLatin1Char('/') + dateText(item.delegateDate()); }},
+};
+
+CachedStatement baseWriteStatement(
+    "INSERT INTO WebCopyBases (itemKey, zvwId, digest, orderNumber) VALUES (?1, ?2, ?3, ?4) "
+    "ON CONFLICT (itemKey) DO UPDATE SET digest = excluded.digest, orderNumber = coalesce(excluded.orderNumber, "
+    "CASE WHEN WebCopyBases.zvwId = excluded.zvwId THEN WebCopyBases.orderNumber END), zvwId = excluded.zvwId");
+CachedStatement baseOrderStatement("UPDATE WebCopyBases SET orderNumber = ?3 WHERE itemKey = ?1 AND zvwId = ?2");
+
+// The bases of items deleted since: their keys are never given again, the
+// rows would only take room.
+void forgetBasesOfDeletedItems()
+{
+    RecordGuard guard;
+    QueryStatement("DELETE FROM WebCopyBases WHERE itemKey NOT IN (SELECT primaryKey FROM Tasks)")
+        .execute("The item merge could not forget what the service held of deleted items");
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// What the service held
+
+QByteArray ZVWSync::serviceFieldsDigest(const Task& copy)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const ServiceField& field : serviceFields) {
+        hash.addData(field.text(copy).toUtf8());
+        hash.addData(QByteArrayView("\x1f", 1));
+    }
+    return hash.result();
+}
+
+QStringList ZVWSync::differingServiceFields(const Task& one, const Task& other)
+{
+    QStringList names;
+    for (const ServiceField& field : serviceFields)
+        if (field.text(one) != field.text(other)) names.append(QString::fromLatin1(field.name));
+    return names;
+}
+
+qint64 ZVWSync::mergedOrder(const OrderSides& sides)
+{
+    if (sides.base) {
+        if (sides.local == *sides.base) return sides.service;
+        if (sides.service == *sides.base && sides.localGoesUp) return sides.local;
+    }
+    return sides.localOrderIsNewer ? sides.local : sides.service;
+}
+
+QHash<qint64, ZVWSync::ServiceBase> ZVWSync::serviceBases()
+{
+    QHash<qint64, ServiceBase> bases;
+    RecordGuard guard;
+    QueryStatement query("SELECT itemKey, zvwId, digest, orderNumber FROM WebCopyBases");
+    while (query.nextRow()) {
+        sqlite3_stmt* row = query.get();
+        ServiceBase base;
+        base.zvwId = sqlite3_column_int64(row, 1);
+        base.digest = QByteArray(static_cast<const char*>(sqlite3_column_blob(row, 2)), sqlite3_column_bytes(row, 2));
+        if (sqlite3_column_type(row, 3) != SQLITE_NULL) base.order = sqlite3_column_int64(row, 3);
+        bases.insert(sqlite3_column_int64(row, 0), base);
+    }
+    // Without its bases the merge goes by the stamps alone, as it did before them.
+    if (query.failed()) return {};
+    return bases;
+}
+
+bool ZVWSync::keepServiceBase(qint64 itemKey, const ServiceBase& base)
+{
+    if (itemKey < 0 || base.zvwId < 1) return true;
+    RecordGuard guard;
+    QueryStatement write(baseWriteStatement);
+    write.bind(1, itemKey).bind(2, base.zvwId).bindBlob(3, base.digest);
+    if (base.order) write.bind(4, *base.order);
+    return write.execute("The web sync could not keep what the service holds of an item");
+}
+
+bool ZVWSync::keepServiceOrder(qint64 itemKey, qint64 zvwId, qint64 order)
+{
+    RecordGuard guard;
+    QueryStatement write(baseOrderStatement);
+    write.bind(1, itemKey).bind(2, zvwId).bind(3, order);
+    return write.execute("The web sync could not keep the order the service holds of an item");
+}
+
+ZVWSync::ServiceBase ZVWSync::sentBase(const QJsonObject& record, const ItemReading& reading, qint64 zvwId)
+{
+    const TaskPtr copy = itemFromRecord(record, reading, {});
+    ServiceBase base{zvwId, serviceFieldsDigest(*copy), std::nullopt};
+    if (record.contains(QStringLiteral("order_number"))) base.order = copy->taskOrder();
+    return base;
+}
 
 // ---------------------------------------------------------------------------
 // Exception texts
@@ -491,6 +643,29 @@ void ZVWSync::syncItemsWithZVW()
         return true;
     };
 
+    // What the service holds of each downloaded item, read before the merge
+    // changes the copies, and what this side last took of each stored one.
+    struct ServiceCopy {
+        QByteArray digest;
+        qint64 order = 0;
+    };
+    QHash<qint64, ServiceCopy> serviceCopies;
+    for (const TaskPtr& work : zvwWorkList())
+        if (work->zvwID() > 0) serviceCopies.insert(work->zvwID(), {serviceFieldsDigest(*work), work->taskOrder()});
+    const QHash<qint64, ServiceBase> bases = serviceBases();
+    auto baseOf = [&bases](const Task& local) -> std::optional<ServiceBase> {
+        const auto base = bases.constFind(local.primaryKey());
+        if (base == bases.constEnd() || base->zvwId != local.zvwID()) return std::nullopt;
+        return *base;
+    };
+    // In the unit of the write that takes the copy in.
+    auto takeIn = [&serviceCopies](const Task& item) {
+        const auto copy = serviceCopies.constFind(item.zvwID());
+        if (copy == serviceCopies.constEnd()) return;
+        if (!keepServiceBase(item.primaryKey(), {item.zvwID(), copy->digest, copy->order}))
+            qWarning() << "The item merge could not keep what the service holds of item" << item.primaryKey();
+    };
+
     WorkIndex works(zvwWorkList());
     auto queueServerDeletion = [&](qint64 zvwId) {
         setting->setZvwDeletedTasks(setting->zvwDeletedTasks() + QStringLiteral(",%1").arg(zvwId));
@@ -549,6 +724,7 @@ void ZVWSync::syncItemsWithZVW()
                     heldIds.insert(note->zvwID());
                     local->setZvwID(note->zvwID());
                     updateWork(note, local);
+                    takeIn(*local);
                     unit.wrote();
                     works.remove(note);
                     continue;
@@ -578,13 +754,38 @@ void ZVWSync::syncItemsWithZVW()
                     leave(local);
                     continue;  // the server item stays, stored anew by the third phase
                 }
-                if (changedHere(local))
+                const std::optional<ServiceBase> base = baseOf(*local);
+                const auto keptOrder = [&](bool localGoesUp) {
+                    return mergedOrder({local->taskOrder(), remote->taskOrder(), base ? base->order : std::nullopt,
+                                        willUpdateRemoteOrder(), localGoesUp});
+                };
+                if (changedHere(local) && base && base->digest == serviceCopies.value(remote->zvwID()).digest) {
+                    // The service's copy is the one last taken here but for its
+                    // order and stamp (another organizer's order upload): the
+                    // change made here stays, on the service's stamp, and goes up.
+                    if (local->taskType() == 1) local->setTaskOrder(keptOrder(true));
+                    local->setLastUpdate(remote->lastUpdate());
+                    write(local, "with the service's stamp");
+                    takeIn(*local);
+                    unit.wrote();
+                    changed.append(local);
+                    if (local->parentId() > 0) calendarUpdate.append(local);
+                    works.remove(remote);
+                    continue;
+                }
+                if (changedHere(local)) {
+                    const QStringList replaced = differingServiceFields(*local, *remote);
                     qWarning().nospace() << "Item " << local->primaryKey() << " \"" << local->taskName()
                                          << "\": the service's newer copy replaces unsent local changes (local stamp "
-                                         << local->lastUpdate() << ", service stamp " << remote->lastUpdate() << ")";
+                                         << local->lastUpdate() << ", service stamp " << remote->lastUpdate()
+                                         << qUtf8Printable(replaced.isEmpty() ? QString()
+                                                                              : QStringLiteral("; replaced: ") + replaced.join(QStringLiteral(", ")))
+                                         << ")";
+                }
                 if (remote->parentId() > 0 || remote->repeatType() == 0 || remote->taskType() == 1) {
-                    if (!willUpdateRemoteOrder() && local->taskType() == 1) local->setTaskOrder(remote->taskOrder());
+                    if (local->taskType() == 1) local->setTaskOrder(keptOrder(false));
                     updateWork(remote, local);
+                    takeIn(*local);
                     // In the unit of the change, as an editor marks its own.
                     iCalSync::markStoreWriteDue(local);
                     unit.wrote();
@@ -622,6 +823,7 @@ void ZVWSync::syncItemsWithZVW()
                     remote->setRepeatExceptions(merged.text);
                     if (!merged.text.isEmpty()) calendarDelete.append(local->copy());
                     updateWork(remote, local);
+                    takeIn(*local);
                     iCalSync::markStoreWriteDue(local);
                     unit.wrote();
 
@@ -655,7 +857,12 @@ void ZVWSync::syncItemsWithZVW()
 
     if (stoppedByFailure()) return;
 
-    // Second phase: what goes to the service, then the local deletions.
+    // Second phase: what goes to the service, then the local deletions. The
+    // changes go up with their orders: the service holds those once answered.
+    QHash<qint64, qint64> serviceOrders;
+    serviceOrders.reserve(serviceCopies.size());
+    for (auto copy = serviceCopies.cbegin(); copy != serviceCopies.cend(); ++copy) serviceOrders.insert(copy.key(), copy->order);
+    for (const TaskPtr& item : std::as_const(changed)) serviceOrders.insert(item->zvwID(), item->taskOrder());
     deleteWork();
     if (!newRoots.isEmpty()) addWorksFromList(newRoots, false);
     if (!newChildren.isEmpty()) addWorksFromList(newChildren, false);
@@ -700,6 +907,7 @@ void ZVWSync::syncItemsWithZVW()
                     qWarning() << "The item merge could not store changed occurrence" << work->zvwID();
                 } else {
                     storedUnmarked(work);
+                    takeIn(*work);
                     if (isCalendarEligible(*work)) calendarUpdate.append(work);
                 }
                 unit.wrote();
@@ -720,13 +928,24 @@ void ZVWSync::syncItemsWithZVW()
                 continue;
             }
             storedUnmarked(work);
+            takeIn(*work);
             if (isCalendarEligible(*work)) calendarInsert.append(work);
         }
     }
     setZvwWorkList(fresh);
 
-    // End.
-    if (willUpdateRemoteOrder()) updateTaskOrdersFromList(dataManager->getAllTasks());
+    // End: the orders the service does not hold yet. Sending every task's
+    // order gave each a new stamp on the service, newer than the unsent
+    // changes of every other organizer.
+    if (willUpdateRemoteOrder()) {
+        TaskList moved;
+        for (const TaskPtr& task : dataManager->getAllTasks()) {
+            const auto held = serviceOrders.constFind(task->zvwID());
+            if (task->zvwID() > 0 && held != serviceOrders.constEnd() && *held != task->taskOrder()) moved.append(task);
+        }
+        updateTaskOrdersFromList(moved);
+    }
+    forgetBasesOfDeletedItems();
     if (!setting->dehydrate()) qWarning() << "The item merge could not save the settings";
     if (stoppedByFailure()) return;
     if (iCalSync* calendar = dataManager->icalSync())
@@ -757,6 +976,8 @@ void ZVWSync::updateTaskOrdersFromList(TaskList tasks)
                     write(item, "after its order upload");
                 else if (!item->dehydrateWebAnswer(false))
                     qWarning() << "The item merge could not write item" << item->primaryKey() << "after its order upload";
+                if (!keepServiceOrder(item->primaryKey(), item->zvwID(), item->taskOrder()))
+                    qWarning() << "The item merge could not keep the order the service holds of item" << item->primaryKey();
             }
         }
         if (!unit.commit()) qWarning() << "The answered order upload could not be saved";

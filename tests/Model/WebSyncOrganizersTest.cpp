@@ -18,6 +18,7 @@
 #include "Setting.h"
 #include "Task.h"
 #include "TestEnvironment.h"
+#include "Transaction.h"
 #include "Utilities.h"
 #include "ZVWSync.h"
 
@@ -25,11 +26,15 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iostream>
+#include <random>
 
 namespace WebSyncOrganizersTests {
 
@@ -563,6 +568,238 @@ TEST_F(WebSyncOrganizersTest, ARemovedLinkStaysRemovedWhateverTheOtherOrganizerD
     ASSERT_EQ(pass(), QString());
     EXPECT_EQ(text(first.links), "Report>Trip");
     expectAllEqual({first, holdings()});
+}
+
+// An edit made on one organizer and not sent yet meets the other
+// organizer's pass. A pass that only synced, or only moved tasks in the
+// order, leaves the edit to go up, and the order moved there shows here
+// too; a change of the same item there wins by its newer stamp, as before.
+// A reorder made on either organizer reaches the other.
+TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheOtherOrganizer)
+{
+    enum class Other { OnlySyncs, Reorders, ChangesTheItem };
+    using Edit = bool (*)(CoreData&, const TaskList&);
+    // Each edit changes the row's second task, or its place.
+    const Edit rename = [](CoreData&, const TaskList& row) {
+        row[1]->setTaskName(row[1]->taskName() + QStringLiteral(" (renamed)"));
+        return row[1]->dehydrate();
+    };
+    const Edit renameThere = [](CoreData&, const TaskList& row) {
+        row[1]->setTaskName(row[1]->taskName() + QStringLiteral(" (changed there)"));
+        return row[1]->dehydrate();
+    };
+    const Edit done = [](CoreData& data, const TaskList& row) { return data.markDoneFromView(row[1], 1, false); };
+    const Edit nextWeek = [](CoreData& data, const TaskList& row) { return data.doNextWeekTasks({row[1]}, false); };
+    // The third task goes to the top, as a drag in the list writes it.
+    const Edit lastToTop = [](CoreData&, const TaskList& row) {
+        Transaction unit;
+        const qint64 first = row[0]->taskOrder();
+        for (qsizetype index = 0; index < 2; ++index) row[index]->setTaskOrder(row[index + 1]->taskOrder());
+        row[2]->setTaskOrder(first);
+        for (const TaskPtr& item : row)
+            if (!item->dehydrate()) return false;
+        return unit.commit();
+    };
+    const struct {
+        const char* name;
+        Edit edit;  // on the second organizer, not sent
+        Edit other;  // on the first, which then passes
+        bool editSurvives;
+    } rows[] = {
+        {"a rename, the other only syncs", rename, nullptr, true},
+        {"a rename, the other reorders", rename, lastToTop, true},
+        {"a rename, the other renames the task", rename, renameThere, false},
+        {"a done mark, the other only syncs", done, nullptr, true},
+        {"a done mark, the other reorders", done, lastToTop, true},
+        {"a done mark, the other renames the task", done, renameThere, false},
+        {"do next week, the other only syncs", nextWeek, nullptr, true},
+        {"do next week, the other reorders", nextWeek, lastToTop, true},
+        {"do next week, the other renames the task", nextWeek, renameThere, false},
+        {"a reorder, the other only syncs", lastToTop, nullptr, true},
+    };
+    // What a person sees of a task.
+    const auto shown = [](const TaskPtr& item) {
+        return QStringList{item->taskName(), QString::number(item->status()), seconds(item->startTime()),
+                           seconds(item->dueEnd())}
+            .join('|');
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString prefix = QStringLiteral("Row %1 ").arg(++number);
+        const QStringList titles{prefix + 'A', prefix + 'B', prefix + 'C'};
+        // By the titles' start, which a rename keeps.
+        const auto rowOf = [&] {
+            TaskList items(titles.size());
+            for (const TaskPtr& item : data().getAllTasksInDB())
+                for (qsizetype index = 0; index < titles.size(); ++index)
+                    if (item->taskName().startsWith(titles[index])) items[index] = item;
+            for (const TaskPtr& item : items) EXPECT_NE(item, nullptr);
+            return items;
+        };
+        // The row's tasks, their places as the list shows them, and the
+        // second task as the person sees it.
+        const auto state = [&]() -> QString {
+            const TaskList items = rowOf();
+            if (items.contains(nullptr)) return QString();
+            TaskList sorted = items;
+            std::sort(sorted.begin(), sorted.end(), [](const TaskPtr& a, const TaskPtr& b) { return a->taskOrder() < b->taskOrder(); });
+            QString order;
+            for (const TaskPtr& item : sorted) order += item->taskName().at(prefix.size());
+            return order + ' ' + shown(items[1]);
+        };
+
+        open(0);
+        for (qsizetype index = 0; index < titles.size(); ++index)
+            addItem(titles[index], 1, QStringLiteral("Zoravel"), monday + 3600 * double(index));
+        ASSERT_EQ(pass(), QString());
+        open(1);
+        ASSERT_EQ(pass(), QString());
+        const QString before = state();
+        ASSERT_TRUE(row.edit(data(), rowOf()));
+        const QString edited = state();
+        ASSERT_NE(edited, before);
+
+        open(0);
+        if (row.other) {
+            ASSERT_TRUE(row.other(data(), rowOf()));
+        }
+        const QString otherMade = state();
+        ASSERT_EQ(pass(), QString());
+        open(1);
+        ASSERT_EQ(pass(), QString());
+        const QString second = state();
+        open(0);
+        ASSERT_EQ(pass(), QString());
+        const QString first = state();
+
+        // The places the other made and the item as this side changed it,
+        // or the other's copy of the item where it changed the same one.
+        const QString expected =
+            row.editSurvives ? (row.other == lastToTop ? otherMade.left(3) + edited.mid(3) : edited) : otherMade;
+        EXPECT_EQ(second.toStdString(), expected.toStdString());
+        EXPECT_EQ(first.toStdString(), second.toStdString());
+        expectAllEqual({holdings()});
+    }
+}
+
+// Two organizers used in turn as a person with two computers uses them:
+// each renames, marks done, moves to next week, reorders, adds and deletes
+// its own tasks, and passes, pushes or leaves its changes unsent before the
+// other takes its turn. At the end both show every edit, each task once,
+// in one order, as the service holds them.
+TEST_F(WebSyncOrganizersTest, TwoOrganizersUsedInTurnLoseAndDoubleNothing)
+{
+    std::mt19937 random(20131104);
+    const auto pick = [&random](qsizetype count) { return qsizetype(random() % quint32(count)); };
+    const auto shown = [](const TaskPtr& item) {
+        return QStringList{item->taskName(), QString::number(item->status()), seconds(item->startTime()),
+                           seconds(item->dueEnd())}
+            .join('|');
+    };
+    // Per organizer: the title each of its tasks has now, by number.
+    std::array<QMap<int, QString>, 2> titles;
+    QMap<QString, QString> expected;  // by title: the task as its organizer left it
+    int made = 0, edits = 0, passes = 0, pushes = 0;
+    const auto ownTask = [&](int which) -> TaskPtr {
+        if (titles[which].isEmpty()) return nullptr;
+        const QString title = std::next(titles[which].begin(), pick(titles[which].size())).value();
+        return storedItem(title);
+    };
+
+    for (int round = 0; round < 60; ++round) {
+        const int which = round % 2 == 0 ? 0 : 1;
+        open(which);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        for (int edit = 0, count = 1 + int(pick(3)); edit < count; ++edit) {
+            // Adds come twice as often as deletes, so the list grows.
+            const qsizetype action = titles[which].size() < 3 ? 0 : pick(7) % 6;
+            const TaskPtr item = action == 0 ? nullptr : ownTask(which);
+            if (action != 0) {
+                ASSERT_NE(item, nullptr) << "a task of this organizer lost its last edit";
+            }
+            QString title = item ? item->taskName() : QString();
+            switch (action) {
+            case 0: {
+                const int number = ++made;
+                title = QStringLiteral("%1-%2").arg(which).arg(number);
+                titles[which].insert(number, title);
+                addItem(title, 1, QStringLiteral("Zoravel"), monday + 60 * double(number));
+                break;
+            }
+            case 1: {
+                const int number = titles[which].key(title);
+                expected.remove(title);
+                title = title.section(' ', 0, 0) + QStringLiteral(" v%1").arg(round);
+                titles[which][number] = title;
+                item->setTaskName(title);
+                ASSERT_TRUE(item->dehydrate());
+                break;
+            }
+            case 2: ASSERT_TRUE(data().markDoneFromView(item, item->status() == 0 ? 1 : 0, false)); break;
+            case 3: ASSERT_TRUE(data().doNextWeekTasks({item}, false)); break;
+            case 4: {
+                const TaskPtr other = ownTask(which);
+                if (other->primaryKey() == item->primaryKey()) break;
+                Transaction unit;
+                const qint64 order = item->taskOrder();
+                item->setTaskOrder(other->taskOrder());
+                other->setTaskOrder(order);
+                ASSERT_TRUE(item->dehydrate());
+                ASSERT_TRUE(other->dehydrate());
+                ASSERT_TRUE(unit.commit());
+                break;
+            }
+            case 5: {
+                titles[which].remove(titles[which].key(title));
+                expected.remove(title);
+                ASSERT_TRUE(data().doDeleteTask(item, true, false));
+                ++edits;
+                continue;
+            }
+            }
+            ++edits;
+            expected.insert(title, shown(storedItem(title)));
+        }
+        const qsizetype ending = pick(4);
+        if (ending < 2) {
+            ASSERT_EQ(pass(), QString());
+            ++passes;
+        } else if (ending == 2) {
+            setting()->setAutoZVWSync(1);
+            sync().receiveAutoSyncNotification(2);
+            sync().startAutoSync();
+            ASSERT_TRUE(sync().waitUntilIdle(20));
+            setting()->setAutoZVWSync(0);
+            ++pushes;
+        }
+    }
+    QStringList wanted = expected.values();
+    wanted.sort();
+    // Each passes in turn, twice: everything made is sent and taken in.
+    std::array<QStringList, 2> orders;
+    std::array<Holdings, 2> held;
+    for (int which : {0, 1, 0, 1}) {
+        open(which);
+        ASSERT_EQ(pass(), QString());
+        TaskList items = data().getAllTasksInDB();
+        std::sort(items.begin(), items.end(), [](const TaskPtr& a, const TaskPtr& b) {
+            return a->taskOrder() != b->taskOrder() ? a->taskOrder() < b->taskOrder() : a->taskName() < b->taskName();
+        });
+        QStringList shownItems, order;
+        for (const TaskPtr& item : items) {
+            shownItems.append(shown(item));
+            order.append(item->taskName());
+        }
+        shownItems.sort();
+        EXPECT_EQ(text(shownItems), text(wanted)) << "organizer " << which;
+        orders[which] = order;
+        held[which] = holdings();
+    }
+    EXPECT_EQ(text(orders[0]), text(orders[1])) << "one order on both";
+    expectAllEqual({held[0], held[1]});
+    std::cout << "[ figures  ] " << made << " tasks made, " << edits << " edits, " << passes << " passes and " << pushes
+              << " pushes in turn; " << expected.size() << " tasks at the end, each once on both" << std::endl;
 }
 
 // Settings changed on the web without a zone leave the default zone in

@@ -612,17 +612,42 @@ TEST_F(ZVWSyncMergeTest, LinkRecordsWithUnknownItemsAreStoredWithMinusOne)
 
 // ---- orders and finished series ------------------------------------------------------------
 
+// Only the orders the service does not hold go up: each one sent gives its
+// task a new stamp there, newer than another organizer's unsent change.
 TEST_F(ZVWSyncMergeTest, ANewerLocalOrderGoesUpInRequestsOfFifty)
 {
-    for (int i = 0; i < 120; ++i) addLocalItem(QStringLiteral("Task %1").arg(i), 0, 0);
+    const auto orderUploads = [this] {
+        QList<qsizetype> sizes;
+        for (const ServiceRequest& request : requestsOf("PUT", "/api/tasks/update.json")) {
+            const QJsonArray records = QJsonDocument::fromJson(request.body).array();
+            if (!records.isEmpty() && !records[0].toObject().contains("title")) sizes.append(records.size());
+        }
+        return sizes;
+    };
+    // Stored after the tasks here, each takes an order the service does not hold.
+    for (int i = 0; i < 120; ++i) m_service.addItemRecord(account, {{"title", QStringLiteral("Task %1").arg(i)}, {"task_type", 2}});
+    m_setting->setLastUpdateWork(m_service.stamp() + 1000);
     mergeItems();
     ASSERT_TRUE(m_sync->willUpdateRemoteOrder()) << "the local order stamp is the newer";
-    QList<qsizetype> sizes;
-    for (const ServiceRequest& request : requestsOf("PUT", "/api/tasks/update.json")) {
-        const QJsonArray records = QJsonDocument::fromJson(request.body).array();
-        if (!records.isEmpty() && !records[0].toObject().contains("title")) sizes.append(records.size());
-    }
-    EXPECT_EQ(sizes, (QList<qsizetype>{50, 50, 20}));
+    EXPECT_EQ(orderUploads(), (QList<qsizetype>{50, 50, 20}));
+
+    m_service.clearRequests();
+    mergeItems();
+    ASSERT_TRUE(m_sync->willUpdateRemoteOrder());
+    EXPECT_EQ(orderUploads(), QList<qsizetype>{}) << "the service holds every order";
+
+    // Stored without a change mark, as the merge stores the orders it takes.
+    const TaskList stored = dataManager().getAllTasksInDB();
+    ASSERT_EQ(stored.size(), 120);
+    const TaskPtr moved = stored[7];
+    moved->setTaskOrder(-5);
+    moved->setHasChanges(0);
+    ASSERT_TRUE(moved->dehydrate());
+    m_service.clearRequests();
+    mergeItems();
+    EXPECT_EQ(orderUploads(), QList<qsizetype>{1});
+    const QJsonArray sent = QJsonDocument::fromJson(requestsOf("PUT", "/api/tasks/update.json").value(0).body).array();
+    EXPECT_EQ(sent.at(0).toObject().value("id").toInteger(), moved->zvwID());
 }
 
 TEST_F(ZVWSyncMergeTest, NewTasksTakeTheServiceOrderUnlessTheLocalOrderIsNewer)
@@ -847,6 +872,8 @@ TEST_F(ZVWSyncMergeTest, LocalChangesTheMergeOverwritesOrDeletesAreLoggedWithKey
     EXPECT_TRUE(replaced[0].contains(QStringLiteral("\"Unsent rename\"")));
     EXPECT_TRUE(replaced[0].contains(QStringLiteral("local stamp 3")));
     EXPECT_TRUE(replaced[0].contains(QStringLiteral("service stamp %1").arg(serviceStamp)));
+    EXPECT_TRUE(replaced[0].section(QStringLiteral("; replaced: "), 1).contains(QStringLiteral("title")))
+        << "the log names the fields the service's copy replaced";
     ASSERT_EQ(deleted.size(), 1) << "an item without changes goes quietly";
     EXPECT_TRUE(deleted[0].contains(QStringLiteral("Item %1 ").arg(gone->primaryKey())));
     EXPECT_TRUE(deleted[0].contains(QStringLiteral("\"Edited here\"")));
