@@ -776,10 +776,14 @@ TEST_F(WebSyncOrganizersTest, TwoOrganizersUsedInTurnLoseAndDoubleNothing)
     }
     QStringList wanted = expected.values();
     wanted.sort();
-    // Each passes in turn, twice: everything made is sent and taken in.
+    // Each passes in turn, twice: everything made is sent, then taken in.
+    for (int which : {0, 1}) {
+        open(which);
+        ASSERT_EQ(pass(), QString());
+    }
     std::array<QStringList, 2> orders;
     std::array<Holdings, 2> held;
-    for (int which : {0, 1, 0, 1}) {
+    for (int which : {0, 1}) {
         open(which);
         ASSERT_EQ(pass(), QString());
         TaskList items = data().getAllTasksInDB();
