@@ -690,7 +690,9 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
 // in one order, as the service holds them.
 TEST_F(WebSyncOrganizersTest, TwoOrganizersUsedInTurnLoseAndDoubleNothing)
 {
-    std::mt19937 random(20131104);
+    // Another seed (ZORAVEL_TWO_ORGANIZERS_SEED) plays another person's rounds.
+    const QByteArray seed = qgetenv("ZORAVEL_TWO_ORGANIZERS_SEED");
+    std::mt19937 random(seed.isEmpty() ? 20131104u : seed.toUInt());
     const auto pick = [&random](qsizetype count) { return qsizetype(random() % quint32(count)); };
     const auto shown = [](const TaskPtr& item) {
         return QStringList{item->taskName(), QString::number(item->status()), seconds(item->startTime()),
@@ -802,7 +804,7 @@ TEST_F(WebSyncOrganizersTest, TwoOrganizersUsedInTurnLoseAndDoubleNothing)
     }
     EXPECT_EQ(text(orders[0]), text(orders[1])) << "one order on both";
     expectAllEqual({held[0], held[1]});
-    std::cout << "[ figures  ] " << made << " tasks made, " << edits << " edits, " << passes << " passes and " << pushes
+    std::cout << "[ figures  ] seed " << (seed.isEmpty() ? QByteArray("20131104") : seed).constData() << ": " << made << " tasks made, " << edits << " edits, " << passes << " passes and " << pushes
               << " pushes in turn; " << expected.size() << " tasks at the end, each once on both" << std::endl;
 }
 
