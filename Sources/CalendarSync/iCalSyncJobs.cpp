@@ -175,9 +175,13 @@ void iCalSyncJobs::clearDoneWrites(bool durable)
 {
     DoneWrites done;
     std::swap(done, doneWrites);
-    // Not on the disk: the marks stay, and the next start writes again.
-    if (!durable || (done.items.isEmpty() && done.removals.isEmpty())) return;
+    const QList<CalCalendarStore::FileVersion> written =
+        m_iCalStore ? m_iCalStore->takeWrittenVersions() : QList<CalCalendarStore::FileVersion>();
+    // Not on the disk: the marks stay, and the next start writes again; the
+    // records keep the versions before, which those writes go on top of.
+    if (!durable || (done.items.isEmpty() && done.removals.isEmpty() && written.isEmpty())) return;
     Transaction unit;
+    recordWrittenFiles(written);
     for (const auto& [key, due] : done.items) iCalSync::clearStoreWriteDue(key, due);
     for (const auto& [kind, uid] : done.removals) iCalSync::clearStoreRemoval(kind, uid);
     if (!unit.commit()) qWarning() << "Calendar store: the marks of done store writes could not be removed; the next start writes again";

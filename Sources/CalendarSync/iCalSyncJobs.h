@@ -551,14 +551,29 @@ private:
     // the writes are on the disk (the flush of the worker's batch, or of
     // the job's own on the caller's thread).
     void noteWriteDone(qint64 itemKey, qint64 due);
-    // A change of a marked item the store did not take: what the organizer
-    // last took in of its file is kept beside the mark, for the write at a
-    // later start to go on top of what other programs change meanwhile.
+    // A change of a marked item the store did not take, where the item has
+    // no record of its file: what the organizer last took in of it is kept
+    // beside the mark, for the write at a later start to go on top of what
+    // other programs change meanwhile.
     void keepOwedBase(qint64 itemKey, const TaskPtr& item, bool task);
-    // A write of an item with such a version kept goes on top of what other
-    // programs changed since (at a later start, or once its calendar takes
-    // writes again); a refused one keeps the version. True when written.
+    // A write of an item goes on top of the version its record holds (or,
+    // without one, the version kept beside a refused change): what other
+    // programs changed in the file since is kept, at a later start too, or
+    // once its calendar takes writes again. True when written.
     bool writeOnOwedBase(const TaskPtr& item, bool task, const std::function<bool()>& write);
+    // Counts the version the record of the item (or one kept beside its
+    // refused change) holds as the one last taken in of the uid's file.
+    bool keepRecordedBase(qint64 recordKey, qint64 owedKey, const QString& uid, bool task);
+    // The record of the file an item was taken in from, as the store holds
+    // it now, kept in the caller's unit; unchanged since the last, nothing
+    // is read or written.
+    void recordFileTakenIn(qint64 itemKey, const QString& uid, bool task);
+    // The files the store wrote for the organizer's items, once on the
+    // disk, become their records, in the caller's unit.
+    void recordWrittenFiles(const QList<CalCalendarStore::FileVersion>& written);
+    // A restored item whose file is gone since the backup gets its file
+    // back from its record, under its own name, for its write to go over.
+    bool putBackRecordedFile(const TaskPtr& item, bool task);
     void noteRemovalDone(iCalSync::StoreRemoval kind, const QString& uid);
     void clearDoneWrites(bool durable);
 
@@ -573,6 +588,9 @@ private:
     bool m_rowsMayLinkCopies[2] = {true, true};
     QSet<QString> m_tasksBeingRemoved;
     QSet<qint64> m_writesNotPushed;
+    // The size and digest of every record while a full sync pairs the
+    // items (its thread only): a file as recorded is not read again.
+    std::optional<QHash<qint64, std::pair<qint64, qint64>>> m_recordStamps;
     // Deletes of events and tasks withheld because a file of their calendar
     // could not be read; the import jobs (one at a time, under the flag)
     // take them once it can.

@@ -569,6 +569,10 @@ void iCalSyncJobs::insertAndUpdateEvents(const TaskList& insertList, const TaskL
     TaskList fresh;
     QSet<qint64> overFiles;
     for (const TaskPtr& event : insertList) {
+        // A file gone since the backup comes back as it was taken in (what
+        // the organizer does not hold kept), under its own name; the item
+        // is then written over it as over any file still there.
+        if (overKeptFiles && event) putBackRecordedFile(event, false);
         if (overKeptFiles && event && writeOverKeptFile(event))
             overFiles.insert(event->primaryKey());
         else
@@ -735,22 +739,64 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
     return written;
 }
 
+namespace {
+
+// The item whose record holds its file: a changed occurrence's is its series'.
+qint64 recordKeyOf(const Task& item)
+{
+    return item.parentId() != rootParent && item.parentId() > 0 ? item.parentId() : item.primaryKey();
+}
+
+}  // namespace
+
 void iCalSyncJobs::keepOwedBase(qint64 itemKey, const TaskPtr& item, bool task)
 {
     const QString uid = storeUidOf(item);
-    if (uid.isEmpty() || !iCalSync::storeWriteBase(itemKey).isEmpty()) return;
+    if (uid.isEmpty()) return;
+    const auto recorded = iCalSync::storeFileRecord(recordKeyOf(*item));
+    if (recorded && !recorded->text.isEmpty()) return;
+    if (const auto kept = iCalSync::storeFileRecord(itemKey); kept && !kept->base.isEmpty()) return;
     iCalSync::keepStoreWriteBase(itemKey, m_iCalStore->takenInVersion(uid, task));
+}
+
+bool iCalSyncJobs::keepRecordedBase(qint64 recordKey, qint64 owedKey, const QString& uid, bool task)
+{
+    if (uid.isEmpty()) return false;
+    // A record of another uid's file (the item linked anew since) is no base of this one.
+    if (const auto recorded = iCalSync::storeFileRecord(recordKey);
+        recorded && !recorded->text.isEmpty() && recorded->uid == uid)
+        return m_iCalStore->keepTakenInText(uid, task, recorded->text);
+    const auto kept = iCalSync::storeFileRecord(owedKey);
+    return kept && !kept->base.isEmpty() && m_iCalStore->keepTakenInVersion(uid, task, kept->base);
 }
 
 bool iCalSyncJobs::writeOnOwedBase(const TaskPtr& item, bool task, const std::function<bool()>& write)
 {
     const QString uid = storeUidOf(item);
-    const QByteArray base = uid.isEmpty() ? QByteArray() : iCalSync::storeWriteBase(item->primaryKey());
-    const bool onBase = !base.isEmpty() && m_iCalStore->keepTakenInVersion(uid, task, base);
+    const bool onBase = keepRecordedBase(recordKeyOf(*item), item->primaryKey(), uid, task);
     const bool written = write();
     if (onBase) m_iCalStore->forgetTakenInVersion(uid, task);
     if (!written) keepOwedBase(item->primaryKey(), item, task);
     return written;
+}
+
+bool iCalSyncJobs::putBackRecordedFile(const TaskPtr& item, bool task)
+{
+    const QString uid = item ? storeUidOf(item) : QString();
+    if (uid.isEmpty() || !(task ? m_iCalStore->taskWithUID(uid) == nullptr : m_iCalStore->eventFilePath(uid).isEmpty()))
+        return false;
+    const auto recorded = iCalSync::storeFileRecord(item->primaryKey());
+    if (!recorded || recorded->text.isEmpty() || recorded->uid != uid) return false;
+    CalCalendarStore::FileVersion version;
+    version.calendarUid = recorded->calendarUid;
+    version.fileName = recorded->fileName;
+    version.uid = recorded->uid;
+    version.text = recorded->text;
+    CalError error;
+    if (m_iCalStore->putBackFile(version, task, &error)) return true;
+    logSkip(task ? "task" : "event", item->primaryKey(), "does not get its file back as it was taken in");
+    qInfo().noquote() << "Calendar store:" << error.text;
+    return false;
 }
 
 bool iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchronous)
@@ -870,8 +916,9 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     CalEventPtr rest = owesCopy ? m_iCalStore->eventWithUID(split.restUid, Date()) : nullptr;
     // A split that waited goes on top of what other programs changed in the
     // file meanwhile, as an owed write does.
-    const QByteArray base = iCalSync::storeWriteBase(split.seriesKey);
-    const bool onBase = !base.isEmpty() && m_iCalStore->keepTakenInVersion(split.uid, false, base);
+    const auto recorded = iCalSync::storeFileRecord(split.seriesKey);
+    const bool hasBase = recorded && (!recorded->text.isEmpty() || !recorded->base.isEmpty());
+    const bool onBase = keepRecordedBase(split.seriesKey, split.seriesKey, split.uid, false);
     const auto baseGone = qScopeGuard([&] {
         if (onBase) m_iCalStore->forgetTakenInVersion(split.uid, false);
     });
@@ -888,7 +935,7 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     }
     if (!written) {
         logSkip("event", split.seriesKey, "could not split its series in the store; the next full sync tries again");
-        if (base.isEmpty()) iCalSync::keepStoreSplitBase(split.seriesKey, m_iCalStore->takenInVersion(split.uid, false));
+        if (!hasBase) iCalSync::keepStoreSplitBase(split.seriesKey, m_iCalStore->takenInVersion(split.uid, false));
         return false;
     }
     if (!storeCopiesAreDurable("the series split off", 1)) return false;
@@ -937,6 +984,7 @@ TaskList iCalSyncJobs::writeOverKeptFiles(const TaskList& tasks)
     TaskList fresh;
     for (const TaskPtr& task : tasks) {
         const QString uid = task ? storeUidOf(task) : QString();
+        if (!uid.isEmpty() && hasStoreCalendar(task)) putBackRecordedFile(task, true);
         const CalTaskPtr found = uid.isEmpty() || !hasStoreCalendar(task) ? nullptr : m_iCalStore->taskWithUID(uid);
         if (!found) {
             fresh << task;

@@ -19,6 +19,7 @@
 #include "iCalSyncJobsShared.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -604,6 +605,8 @@ void iCalSyncJobs::waitToFullSync()
     }
     const quint64 failuresBefore = RecordStore::failedStepsOnThisThread();
     const bool categoriesRead = fullSyncCalendars();
+    m_recordStamps = iCalSync::storeFileRecordStamps();
+    const auto stampsGone = qScopeGuard([this] { m_recordStamps.reset(); });
 
     CalError error;
     CalCalendarList calendars = m_iCalStore->calendars(&error);
@@ -997,6 +1000,7 @@ void iCalSyncJobs::applyStoreSeries(CoreData& manager, const StoreSeries& series
     } else if (!stored || !root->sameRowAs(*stored)) {
         saveItem(manager, root, updateLists);
     }
+    recordFileTakenIn(root->primaryKey(), root->iCalUID(), false);
     // Extra dates of an event without a rule come as changed occurrences.
     if (!first.recurrenceRule() && parts.size() < 2) {
         if (!isNew && !manager.deleteAllDetachedEventsParentID(root->primaryKey(), Date::dateWithTimeIntervalSince1970(0)))
@@ -1445,6 +1449,7 @@ void iCalSyncJobs::fullSyncTasks(const CalCalendarList& calendars, const Unreada
                     task->forgetUnsavedChanges(storedHasChanges);
                 else
                     saveItem(*manager, task);
+                recordFileTakenIn(task->primaryKey(), task->iCalUID(), true);
                 if (categoryChanged && !manager->resetZVWIdWhenCalChanged(task, false))
                     qWarning().noquote() << "Calendar store: the web ids of task" << task->iCalUID() << "could not be reset";
                 unit->step();
@@ -1483,7 +1488,7 @@ void iCalSyncJobs::fullSyncTasks(const CalCalendarList& calendars, const Unreada
         task->setTaskType(1);
         task->setBuiltIn(1);
         updateInfoFromICalTask(*system[s], task);
-        insertItem(*manager, task);
+        if (insertItem(*manager, task)) recordFileTakenIn(task->primaryKey(), task->iCalUID(), true);
         unit->step();
     }
 }

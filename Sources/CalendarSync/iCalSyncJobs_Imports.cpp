@@ -607,7 +607,13 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalEvent(const QStringLi
             qWarning().noquote() << "The file of event" << uid << "gave nothing; its local items are kept";
             continue;
         }
-        // Only what was read replaces what is here.
+        // Only what was read replaces what is here, in one unit with the
+        // record of the file it was read from.
+        Transaction unit;
+        const auto taken = [&](const TaskPtr& root) {
+            recordFileTakenIn(root->primaryKey(), uid, false);
+            if (!unit.commit()) qWarning().noquote() << "Event" << uid << "could not be stored";
+        };
         if (!manager->deleteAllEventsWithUID({uid}, true)) {
             qWarning().noquote() << "Event" << uid << "could not be replaced";
             continue;
@@ -623,7 +629,10 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalEvent(const QStringLi
             qWarning().noquote() << "Event" << uid << "could not be stored";
             continue;
         }
-        if (!first.recurrenceRule() && parts.size() < 2) continue;
+        if (!first.recurrenceRule() && parts.size() < 2) {
+            taken(root);
+            continue;
+        }
         for (qsizetype i = 1; i < parts.size(); ++i) {
             const Date occurrence = seriesDateToItemTime(normalisedOccurrence(parts[i]->occurrence(), *root), *root);
             auto detached = std::make_shared<Task>();
@@ -640,6 +649,7 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalEvent(const QStringLi
         for (const Date& date : deletedDates)
             root->addRepeatException(seriesDateToItemTime(date, *root), Task::RepeatException::Deleted);
         if (!root->dehydrate()) qWarning().noquote() << "The exceptions of event" << uid << "could not be saved";
+        taken(root);
     }
     return outcome;
 }
@@ -720,7 +730,15 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalEvent(const QStringLi
         // longer holds (another program took its change back) loses its
         // row, or the occurrence would show twice, there and in the series.
         bool categoryChanged = false;
-        applyStoreSeries(*manager, series, root, false, &categoryChanged, true);
+        {
+            // The rows and the record of the file they were read from, in one unit.
+            Transaction unit;
+            applyStoreSeries(*manager, series, root, false, &categoryChanged, true);
+            if (!unit.commit()) {
+                qWarning().noquote() << "Event" << uid << "could not be saved; the next full sync takes it in";
+                continue;
+            }
+        }
         if (categoryChanged && !manager->resetZVWIdWhenCalChanged(root, true))
             qWarning().noquote() << "The web ids of event" << uid << "could not be reset";
         TaskList candidates{root};
@@ -769,6 +787,8 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalTask(const QStringLis
             unknown << uid;
             continue;
         }
+        // The row and the record of its file in one unit.
+        Transaction unit;
         if (!manager->deleteAllEventsWithUID({uid}, true)) {
             qWarning().noquote() << "Task" << uid << "could not be replaced";
             continue;
@@ -778,6 +798,11 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalTask(const QStringLis
         task->setBuiltIn(1);
         updateInfoFromICalTask(*storeTask, task);
         if (!task->insertAndDehydrate()) {
+            qWarning().noquote() << "Task" << uid << "could not be stored";
+            continue;
+        }
+        recordFileTakenIn(task->primaryKey(), uid, true);
+        if (!unit.commit()) {
             qWarning().noquote() << "Task" << uid << "could not be stored";
             continue;
         }
@@ -805,8 +830,14 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalTask(const QStringLis
         if (!storeTask) continue;  // the local task stays as it is
         const CalendarPtr category =
             storeTask->calendar() ? manager->calendarWithICalUID(storeTask->calendar()->uid()) : nullptr;
+        Transaction unit;
         const bool categoryChanged = updateInfoFromICalTask(*storeTask, task);
         if (!task->dehydrate()) qWarning().noquote() << "Task" << uid << "could not be saved";
+        recordFileTakenIn(task->primaryKey(), uid, true);
+        if (!unit.commit()) {
+            qWarning().noquote() << "Task" << uid << "could not be saved";
+            continue;
+        }
         if (categoryChanged && !manager->resetZVWIdWhenCalChanged(task, true))
             qWarning().noquote() << "The web ids of task" << uid << "could not be reset";
         showInWorkingList(*manager, category, {task}, true);

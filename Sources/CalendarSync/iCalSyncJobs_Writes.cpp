@@ -176,7 +176,43 @@ void iCalSyncJobs::linkToStoreCopy(const TaskPtr& item, const CalEvent& record)
     // The occurrence in the item's own time, as its editor and expansion keep it.
     if (!item->storeICalLink(record.uid(), seriesDateToItemTime(record.occurrence(), *item)))
         qWarning().noquote() << "The link of" << named(item) << "to its store copy could not be stored";
+    if (item->parentId() == -1) recordFileTakenIn(item->primaryKey(), record.uid(), false);
     if (!CalCalendarStore::calendarOfCopy(record.uid()).isEmpty()) m_rowsMayLinkCopies[0] = true;
+}
+
+void iCalSyncJobs::recordFileTakenIn(qint64 itemKey, const QString& uid, bool task)
+{
+    if (itemKey <= 0 || uid.isEmpty() || uid.startsWith(pendingStoreCopyMark)) return;
+    if (m_recordStamps) {
+        const auto stamp = m_recordStamps->constFind(itemKey);
+        if (stamp != m_recordStamps->cend() && m_iCalStore->fileIsVersion(uid, task, stamp->first, quint64(stamp->second)))
+            return;
+    }
+    const std::optional<CalCalendarStore::FileVersion> version = m_iCalStore->fileVersion(uid, task);
+    if (!version) return;
+    const iCalSync::StoreFileRecord record{version->calendarUid, version->fileName, version->uid, version->size,
+                                           qint64(version->inode), version->modified, qint64(version->digest),
+                                           version->text, {}};
+    // Failed, it spoils the caller's unit: rows taken in without the version
+    // they came from would make the next write go over the file as it is then.
+    if (!iCalSync::keepStoreFileRecord(itemKey, record))
+        qWarning().noquote() << "Calendar store: the record of the file of item" << itemKey << "could not be kept";
+}
+
+void iCalSyncJobs::recordWrittenFiles(const QList<CalCalendarStore::FileVersion>& written)
+{
+    const CoreData* data = CoreData::shared();
+    if (!data) return;
+    for (const CalCalendarStore::FileVersion& version : written) {
+        const TaskPtr item = version.task ? data->getTaskWithUID(version.uid) : data->getRootEventWithUID(version.uid);
+        if (!item || item->primaryKey() <= 0) continue;
+        const iCalSync::StoreFileRecord record{version.calendarUid, version.fileName, version.uid, version.size,
+                                               qint64(version.inode), version.modified, qint64(version.digest),
+                                               version.text, {}};
+        if (!iCalSync::keepStoreFileRecord(item->primaryKey(), record))
+            qWarning().noquote() << "Calendar store: the record of the file written for item" << item->primaryKey()
+                                 << "could not be kept";
+    }
 }
 
 bool iCalSyncJobs::storeCopiesAreDurable(const char* what, qsizetype count) const
@@ -558,6 +594,7 @@ int iCalSyncJobs::createNewTasksOnICal(const TaskList& sent)
     steps.link = [this](const TaskPtr& task, const CalTask& record) {
         if (!task->storeICalLink(record.uid(), task->occurrence()))
             qWarning().noquote() << "The link of" << named(task) << "to its store copy could not be stored";
+        recordFileTakenIn(task->primaryKey(), record.uid(), true);
         if (!CalCalendarStore::calendarOfCopy(record.uid()).isEmpty()) m_rowsMayLinkCopies[1] = true;
     };
     steps.remove = [&](const CalTaskPtr& record) { deleteTaskOnICal(record); };

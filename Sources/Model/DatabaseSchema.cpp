@@ -6,6 +6,7 @@ namespace {
 
 // The table of owed removals before they were keyed by kind as well.
 constexpr const char* retiredRemovalTable = "StoreCalendarRemovals";
+constexpr const char* retiredBaseTable = "StoreWriteBases";
 
 struct Column {
     const char* name;
@@ -187,23 +188,37 @@ QList<QString> DatabaseSchema::storeRemovalKinds()
     };
 }
 
+// Earlier databases (and backups) kept only the digests of the version a
+// refused change was based on, in a table of their own: each becomes a
+// record holding them, and the old table goes in the same text, once its
+// rows are over.
+QList<QString> DatabaseSchema::storeWriteBasesToRecords()
+{
+    return {QStringLiteral("INSERT OR IGNORE INTO StoreFileRecords (itemKey, base) SELECT itemKey, base FROM %1; "
+                           "DROP TABLE IF EXISTS %1;").arg(QLatin1String(retiredBaseTable))};
+}
+
 QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
 {
-    bool retiredTableThere = false;
-    if (database) {
+    const auto tableThere = [database](const char* name) {
+        bool there = false;
         sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(database, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &query,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(query, 1, retiredRemovalTable, -1, SQLITE_STATIC);
-            retiredTableThere = sqlite3_step(query) == SQLITE_ROW;
+        if (database && sqlite3_prepare_v2(database, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
+                                           &query, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(query, 1, name, -1, SQLITE_STATIC);
+            there = sqlite3_step(query) == SQLITE_ROW;
         }
         sqlite3_finalize(query);
-    }
+        return there;
+    };
+    const bool retiredTableThere = tableThere(retiredRemovalTable);
     return QList<QString>{
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreItemWrites (itemKey INTEGER PRIMARY KEY, due INTEGER);"),
-        // Beside a mark whose write the store refused: what the item's file
-        // held as the organizer last took it in (iCalSync::keepStoreWriteBase).
-        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreWriteBases (itemKey INTEGER PRIMARY KEY, base BLOB NOT NULL);"),
+        // Of each item taken in from a file or written to one: that file's
+        // version (iCalSync::StoreFileRecord). Its text is compressed.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreFileRecords (itemKey INTEGER PRIMARY KEY, calendarUid TEXT, "
+                       "fileName TEXT, uid TEXT, size INTEGER, inode INTEGER, modified INTEGER, digest INTEGER, "
+                       "text BLOB, base BLOB);"),
         // A series whose mark only deletes of single occurrences raised
         // (iCalSync::markStoreOccurrenceDeleteDue).
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreOccurrenceDeletes (itemKey INTEGER PRIMARY KEY);"),
@@ -227,7 +242,8 @@ QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
         // event files that a full sync read (iCalSync::storeReadMarks).
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreReadMarks (root TEXT NOT NULL, calendarUid TEXT NOT NULL, "
                        "modified INTEGER NOT NULL, PRIMARY KEY (root, calendarUid));"),
-    } + (retiredTableThere ? storeRemovalKinds() : QList<QString>{});
+    } + (retiredTableThere ? storeRemovalKinds() : QList<QString>{})
+      + (tableThere(retiredBaseTable) ? storeWriteBasesToRecords() : QList<QString>{});
 }
 
 namespace {

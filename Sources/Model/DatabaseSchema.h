@@ -28,12 +28,14 @@ QList<QString> webCopyBases();
 // What the calendar-store sync still owes the store, kept with the changes
 // that owe it: items whose store copy is behind their row, and the calendars
 // of deleted categories and the copies of deleted items still to be removed.
-// Given the database, it also moves the owed removals of an earlier table
-// over (storeRemovalKinds) when that table is there, and only then: a start
+// Given the database, it also moves the rows of earlier tables over
+// (storeRemovalKinds, storeWriteBasesToRecords) when they are there, and only then: a start
 // with nothing to move changes nothing in the file.
 QList<QString> storeSyncTableCreation(sqlite3* database = nullptr);
 // The owed removals keyed by kind and uid: the earlier table's rows move over.
 QList<QString> storeRemovalKinds();
+// The versions kept beside refused changes become records of their items.
+QList<QString> storeWriteBasesToRecords();
 
 // Every group above, in the order the start-up runs them.
 QList<QString> allUpgrades();

@@ -36,6 +36,17 @@ bool iCalSync::listRecordsOnMainThread()
 
 namespace {
 
+// A record holding only the digest form a refused change kept (no text)
+// goes with the change; one with its text stays.
+bool forgetBaseAlone(qint64 itemKey, const char* failure)
+{
+    QueryStatement base("DELETE FROM StoreFileRecords WHERE itemKey = ?1 AND text IS NULL "
+                        "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1) "
+                        "AND NOT EXISTS (SELECT 1 FROM StoreSplits WHERE seriesKey = ?1)");
+    base.bind(1, itemKey);
+    return base.isValid() && base.execute(failure);
+}
+
 qint64 raiseStoreWriteMark(qint64 itemKey)
 {
     RecordGuard guard;
@@ -105,11 +116,7 @@ bool iCalSync::clearStoreWriteDue(qint64 itemKey, qint64 due)
     QueryStatement clear("DELETE FROM StoreItemWrites WHERE itemKey = ? AND due <= ?");
     clear.bind(1, itemKey).bind(2, due);
     if (!clear.isValid() || !clear.execute("Calendar store: a done store write could not be unmarked")) return false;
-    QueryStatement base("DELETE FROM StoreWriteBases WHERE itemKey = ?1 "
-                        "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1)");
-    base.bind(1, itemKey);
-    if (!base.isValid() || !base.execute("Calendar store: what a done store write was based on could not be removed"))
-        return false;
+    if (!forgetBaseAlone(itemKey, "Calendar store: what a done store write was based on could not be removed")) return false;
     QueryStatement deletes("DELETE FROM StoreOccurrenceDeletes WHERE itemKey = ?1 "
                            "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1)");
     deletes.bind(1, itemKey);
@@ -120,20 +127,74 @@ bool iCalSync::keepStoreWriteBase(qint64 itemKey, const QByteArray& base)
 {
     if (base.isEmpty()) return false;
     RecordGuard guard;
-    QueryStatement keep("INSERT OR IGNORE INTO StoreWriteBases (itemKey, base) "
+    QueryStatement keep("INSERT OR IGNORE INTO StoreFileRecords (itemKey, base) "
                         "SELECT itemKey, ? FROM StoreItemWrites WHERE itemKey = ?");
     keep.bindBlob(1, base).bind(2, itemKey);
     return keep.isValid() && keep.execute("Calendar store: what a refused store write was based on could not be kept");
 }
 
-QByteArray iCalSync::storeWriteBase(qint64 itemKey)
+namespace {
+
+QByteArray columnBlob(sqlite3_stmt* query, int column)
+{
+    const void* bytes = sqlite3_column_blob(query, column);
+    return bytes ? QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(query, column)) : QByteArray();
+}
+
+}  // namespace
+
+// The text goes compressed: most files are a few hundred bytes of
+// repeated property names, and the fastest level keeps a first sync of
+// tens of thousands of files about as quick as without.
+bool iCalSync::keepStoreFileRecord(qint64 itemKey, const StoreFileRecord& record)
+{
+    if (itemKey <= 0 || record.text.isEmpty()) return false;
+    RecordGuard guard;
+    QueryStatement keep("INSERT OR REPLACE INTO StoreFileRecords "
+                        "(itemKey, calendarUid, fileName, uid, size, inode, modified, digest, text, base) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+    keep.bind(1, itemKey).bind(2, record.calendarUid).bind(3, record.fileName).bind(4, record.uid);
+    keep.bind(5, record.size).bind(6, record.inode).bind(7, record.modified).bind(8, record.digest);
+    keep.bindBlob(9, qCompress(record.text, 1));
+    return keep.isValid() && keep.execute("Calendar store: the record of a file taken in could not be kept");
+}
+
+std::optional<iCalSync::StoreFileRecord> iCalSync::storeFileRecord(qint64 itemKey)
 {
     RecordGuard guard;
-    QueryStatement query("SELECT base FROM StoreWriteBases WHERE itemKey = ?");
+    QueryStatement query("SELECT calendarUid, fileName, uid, size, inode, modified, digest, text, base "
+                         "FROM StoreFileRecords WHERE itemKey = ?");
     query.bind(1, itemKey);
-    if (!query.nextRow()) return {};
-    const void* bytes = sqlite3_column_blob(query.get(), 0);
-    return bytes ? QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(query.get(), 0)) : QByteArray();
+    if (!query.nextRow()) return std::nullopt;
+    sqlite3_stmt* row = query.get();
+    StoreFileRecord record;
+    record.calendarUid = RecordStore::columnText(row, 0);
+    record.fileName = RecordStore::columnText(row, 1);
+    record.uid = RecordStore::columnText(row, 2);
+    record.size = sqlite3_column_type(row, 3) == SQLITE_NULL ? -1 : sqlite3_column_int64(row, 3);
+    record.inode = sqlite3_column_int64(row, 4);
+    record.modified = sqlite3_column_int64(row, 5);
+    record.digest = sqlite3_column_int64(row, 6);
+    const QByteArray packed = columnBlob(row, 7);
+    if (!packed.isEmpty()) {
+        record.text = qUncompress(packed);
+        // Damaged: no text is better than a wrong one (the write then goes
+        // over the file as it is now).
+        if (record.text.isEmpty()) qWarning() << "Calendar store: the record of item" << itemKey << "could not be read";
+    }
+    record.base = columnBlob(row, 8);
+    return record;
+}
+
+QHash<qint64, std::pair<qint64, qint64>> iCalSync::storeFileRecordStamps()
+{
+    QHash<qint64, std::pair<qint64, qint64>> stamps;
+    RecordGuard guard;
+    QueryStatement query("SELECT itemKey, size, digest FROM StoreFileRecords WHERE text IS NOT NULL");
+    while (query.nextRow())
+        stamps.insert(sqlite3_column_int64(query.get(), 0),
+                      {sqlite3_column_int64(query.get(), 1), sqlite3_column_int64(query.get(), 2)});
+    return stamps;
 }
 
 bool iCalSync::reserveStoreCopyUid(qint64 itemKey, const QString& uid)
@@ -304,17 +365,14 @@ bool iCalSync::clearStoreSplit(qint64 seriesKey)
     QueryStatement clear("DELETE FROM StoreSplits WHERE seriesKey = ?");
     clear.bind(1, seriesKey);
     if (!clear.isValid() || !clear.execute("Calendar store: a done split could not be unrecorded")) return false;
-    QueryStatement base("DELETE FROM StoreWriteBases WHERE itemKey = ?1 "
-                        "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1)");
-    base.bind(1, seriesKey);
-    return base.isValid() && base.execute("Calendar store: what a done split was based on could not be removed");
+    return forgetBaseAlone(seriesKey, "Calendar store: what a done split was based on could not be removed");
 }
 
 bool iCalSync::keepStoreSplitBase(qint64 seriesKey, const QByteArray& base)
 {
     if (base.isEmpty()) return false;
     RecordGuard guard;
-    QueryStatement keep("INSERT OR IGNORE INTO StoreWriteBases (itemKey, base) "
+    QueryStatement keep("INSERT OR IGNORE INTO StoreFileRecords (itemKey, base) "
                         "SELECT seriesKey, ? FROM StoreSplits WHERE seriesKey = ?");
     keep.bindBlob(1, base).bind(2, seriesKey);
     return keep.isValid() && keep.execute("Calendar store: what a waiting split was based on could not be kept");

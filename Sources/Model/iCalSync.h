@@ -163,12 +163,32 @@ public:
     static bool clearStoreWriteDue(qint64 itemKey, qint64 due);
     // Every mark: (item key, count).
     static QList<std::pair<qint64, qint64>> storeWritesDue();
-    // What the item's file held as last taken in, kept beside its mark when
-    // the store did not take the change (a read-only calendar), so that its
-    // later write leaves what other programs changed meanwhile. The first
-    // kept stays until the mark goes; empty when none was kept.
+    // The record of the file an item (a root event, a task) was taken in
+    // from or last written to: where it lies, what the file system said of
+    // it, and its text. Every write of the item goes on top of that text, so
+    // that what other programs changed in the file since is kept; a restore
+    // writes a file gone since from it. Kept in the unit of the rows the file
+    // gave. `base` is the digest form a version before these records kept
+    // beside a refused change (no text, nothing else known).
+    struct StoreFileRecord {
+        QString calendarUid;
+        QString fileName;
+        QString uid;
+        qint64 size = -1;
+        qint64 inode = 0;
+        qint64 modified = 0;
+        qint64 digest = 0;
+        QByteArray text;
+        QByteArray base;
+    };
+    [[nodiscard]] static bool keepStoreFileRecord(qint64 itemKey, const StoreFileRecord& record);
+    static std::optional<StoreFileRecord> storeFileRecord(qint64 itemKey);
+    // Of every record, by item key: the size and digest of its version, read
+    // at once for a pass over every item.
+    static QHash<qint64, std::pair<qint64, qint64>> storeFileRecordStamps();
+    // A refused change of an item without a record keeps the digest form
+    // of the version last taken in, until the change is written.
     static bool keepStoreWriteBase(qint64 itemKey, const QByteArray& base);
-    static QByteArray storeWriteBase(qint64 itemKey);
     // The uid a new item's first store copy was written under when the
     // store did not take it (a read-only calendar, a full disk): its next
     // try writes the same uid, so other programs and the person's readers
@@ -235,7 +255,8 @@ public:
     static QList<StoreSplit> storeSplitsDue();
     static bool clearStoreSplit(qint64 seriesKey);
     // What the organizer last took in of the file a split waits for (its
-    // file cut short), kept under the new root's key until the split is done.
+    // file cut short), kept under the new root's key until the split is done
+    // where no record holds it.
     static bool keepStoreSplitBase(qint64 seriesKey, const QByteArray& base);
 
     // Set on the calendar-store worker: the records on the working lists are

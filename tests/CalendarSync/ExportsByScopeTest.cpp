@@ -750,6 +750,13 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
     ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
     const QString oneOffUid = oneOff->iCalUID();
+    // For the stops below: two events and a task, each in the store.
+    TaskList stopped;
+    for (int made = 1; made <= 3; ++made) {
+        stopped << (made == 3 ? storedTask(QStringLiteral("Before %1").arg(made))
+                              : storedEvent(local(2014, 3, 27 + made, 16), local(2014, 3, 27 + made, 17)));
+        ASSERT_TRUE(made == 3 ? sync->createNewTaskOnICal(stopped.last()) : sync->createNewEventOnICal(stopped.last(), 1));
+    }
     const TaskPtr task = storedTask(QStringLiteral("Call"));
     ASSERT_TRUE(sync->createNewTaskOnICal(task));
     const TaskPtr gym = storedEvent(local(2014, 3, 27, 18), local(2014, 3, 27, 19));
@@ -898,9 +905,11 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     EXPECT_EQ(call->title, QStringLiteral("Call the bank"));
     EXPECT_EQ(call->notes, QStringLiteral("Ask for Anna"));
     EXPECT_FALSE(QFile::exists(gymPath));
-    EXPECT_EQ(filesIn(QStringLiteral("Tasks")), QStringList{task->iCalUID() + QStringLiteral(".ics")});
+    QStringList taskFiles{task->iCalUID() + QStringLiteral(".ics"), stopped.last()->iCalUID() + QStringLiteral(".ics")};
+    taskFiles.sort();
+    EXPECT_EQ(filesIn(QStringLiteral("Tasks")), taskFiles);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreItemWrites")), 0);
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreWriteBases")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreFileRecords WHERE text IS NULL")), 0);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreOccurrenceDeletes")), 0);
     // Taking writes again while running: the next change of the item goes on
     // top of the other program's as well.
@@ -927,6 +936,52 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     EXPECT_FALSE(store->keepTakenInVersion(oneOffUid, false, version.chopped(3)));
     EXPECT_FALSE(store->keepTakenInVersion(oneOffUid, false, version + "x"));
     EXPECT_TRUE(store->keepTakenInVersion(oneOffUid, false, version));
+    store->forgetTakenInVersion(oneOffUid, false);
+
+    // A change committed whose store write never ran (the program killed in
+    // between), another program adding a line to the file while it is
+    // stopped, then the next start (and one once a read-only calendar takes
+    // writes again): the change and the other program's line are both kept.
+    const struct {
+        const char* name;
+        bool task;
+        bool readOnlyFirst;
+    } killedRows[] = {
+        {"an event, its calendar writable", false, false},
+        {"an event, its calendar read-only at the first start", false, true},
+        {"a task, its calendar read-only at the first start", true, true},
+    };
+    int made = 0;
+    for (const auto& row : killedRows) {
+        SCOPED_TRACE(row.name);
+        const QString title = QStringLiteral("Changed %1").arg(++made);
+        const TaskPtr item = stopped.value(made - 1);
+        ASSERT_TRUE(item && item->taskType() == (row.task ? 1 : 0));
+        const TaskPtr changed = Task::initWithPrimaryKey(item->primaryKey());
+        changed->setTaskName(title);
+        ASSERT_TRUE(changed->dehydrate());
+        ASSERT_GT(iCalSync::markStoreWriteDue(changed), 0);
+        const QString path = row.task ? QStringLiteral("%1/Tasks/%2.ics").arg(calendarFolder(), item->iCalUID())
+                                      : store->eventFilePath(item->iCalUID());
+        addLine(path, "SUMMARY:", row.task ? "DESCRIPTION:Bring the keys" : "LOCATION:Garden");
+        for (const bool editable : {!row.readOnlyFirst, true}) {
+            setEditable(editable);
+            sync->backgroundFullSync();
+            settle();
+        }
+        if (row.task) {
+            const auto back = readTaskBack(item->iCalUID());
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->title, title);
+            EXPECT_EQ(back->notes, QStringLiteral("Bring the keys"));
+        } else {
+            const auto back = readBack(item->iCalUID());
+            ASSERT_TRUE(back && back->master);
+            EXPECT_EQ(back->master->title, title);
+            EXPECT_EQ(back->master->location, QStringLiteral("Garden"));
+        }
+        EXPECT_EQ(iCalSync::storeWriteDue(item->primaryKey()), 0) << "written";
+    }
 }
 
 // The person picks an occurrence (its question of scope open) while another

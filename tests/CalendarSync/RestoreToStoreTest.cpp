@@ -105,7 +105,7 @@ QStringList storeUids(const CalCalendarStore& store)
 // A calendar another program made in the store, with one event of its own
 // in a file of that name (or a weekly series in UTC, four Fridays at 15:00
 // UTC from 22 October 2027).
-void writePeerCalendar(const QString& store, const QString& fileName, bool weeklyInUTC = false)
+void writePeerCalendar(const QString& store, const QString& fileName, bool weeklyInUTC = false, bool invitation = false)
 {
     const QString folder = store + QStringLiteral("/PEER-CALENDAR.calendar");
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Events")));
@@ -115,6 +115,19 @@ void writePeerCalendar(const QString& store, const QString& fileName, bool weekl
         QStringLiteral("yyyyMMdd'T'hh0000'Z'"));
     QFile file(folder + QStringLiteral("/Events/") + fileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    if (invitation) {
+        // Another program's invitation: who asks and who is asked, and a
+        // reminder, none of which the organizer holds.
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Client//EN\r\nMETHOD:REQUEST\r\nBEGIN:VEVENT\r\n"
+                   "UID:inv@client.test\r\nDTSTAMP:20140101T000000Z\r\nDTSTART:" + start.toLatin1()
+                   + "\r\nDURATION:PT1H\r\nSUMMARY:Planning\r\nORGANIZER;CN=Ann:mailto:ann@client.test\r\n"
+                     "ATTENDEE;CN=Bob;PARTSTAT=ACCEPTED:mailto:bob@client.test\r\n"
+                     "ATTENDEE;CN=Cid;PARTSTAT=TENTATIVE:mailto:cid@client.test\r\n"
+                     "ATTENDEE;CN=Dee;PARTSTAT=NEEDS-ACTION:mailto:dee@client.test\r\n"
+                     "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Planning\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n"
+                     "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        return;
+    }
     file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Peer//EN\r\nBEGIN:VEVENT\r\nUID:peer-event-1@peer.test\r\n"
                "DTSTAMP:20140101T000000Z\r\nDTSTART:" + (weeklyInUTC ? QByteArray("20271022T150000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4") : start.toLatin1())
                + "\r\nDURATION:PT1H\r\nSUMMARY:Peer\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
@@ -176,7 +189,7 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
                           BesideOthersFilesInItsOwnCalendar, BesideOthersFileReadInBeforeTheRestore,
                           BesideAnotherProgramsSeries, BeforeAnotherProgramRetitledItsSeries,
                           BeforeAnOccurrenceOfAFloatingSeriesWasDeleted, BeforeAnotherProgramEmptiedOrRemovedFiles,
-                          BeforeAnotherProgramAddedAnEventReadInSince };
+                          BeforeAnotherProgramAddedAnEventReadInSince, BeforeAnotherProgramDeletedItsInvitation };
     const std::tuple<const char*, BackedUp, int> cases[] = {
         {"before any store sync", BackedUp::BeforeAnySync, 1},
         {"before the items were linked", BackedUp::BeforeItemLinks, 1},
@@ -206,7 +219,9 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         {"before another program emptied or removed the items' files", BackedUp::BeforeAnotherProgramEmptiedOrRemovedFiles, 1},
         // Shown at once after the restore, as a start would show it.
         {"before another program added an event to its calendar, read in since",
-         BackedUp::BeforeAnotherProgramAddedAnEventReadInSince, 1}};
+         BackedUp::BeforeAnotherProgramAddedAnEventReadInSince, 1},
+        // Its file comes back as it was taken in, under its own name.
+        {"before another program deleted its invitation", BackedUp::BeforeAnotherProgramDeletedItsInvitation, 1}};
     ScopedOverride<std::optional<quint32>> offline(
         [](std::optional<quint32> flags) { NetworkStatus::instance().setOverride(flags); }, 0);
     // What the rounds check is what is linked, not what reached the disk.
@@ -221,8 +236,9 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         const bool peerSeries = backedUp == BackedUp::BesideAnotherProgramsSeries || retitled || occurrenceDeleted;
         const bool emptied = backedUp == BackedUp::BeforeAnotherProgramEmptiedOrRemovedFiles;
         const bool peerLater = backedUp == BackedUp::BeforeAnotherProgramAddedAnEventReadInSince;
+        const bool invitation = backedUp == BackedUp::BeforeAnotherProgramDeletedItsInvitation;
         const bool peer = backedUp == BackedUp::BesideAnotherProgramsEvent || backedUp == BackedUp::BesideAFileNamedOtherwise
-                          || utcSeries || peerSeries || peerLater;
+                          || utcSeries || peerSeries || peerLater || invitation;
         const bool moved = backedUp == BackedUp::InAnotherZone;
         const bool readIn = backedUp == BackedUp::BesideOthersFileReadInBeforeTheRestore;
         const bool others = backedUp == BackedUp::BesideOthersFilesInItsOwnCalendar || readIn;
@@ -261,10 +277,10 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         ScopedDataHome home;
         QTemporaryDir storeFolder;
         if (peer)
-            writePeerCalendar(storeFolder.path(), backedUp == BackedUp::BesideAFileNamedOtherwise
-                                                      ? QStringLiteral("paris-sat.ics")
-                                                      : QStringLiteral("peer-event-1@peertest.ics"),
-                              utcSeries);
+            writePeerCalendar(storeFolder.path(), backedUp == BackedUp::BesideAFileNamedOtherwise ? QStringLiteral("paris-sat.ics")
+                                                  : invitation ? QStringLiteral("inv@client.test.ics")
+                                                               : QStringLiteral("peer-event-1@peertest.ics"),
+                              utcSeries, invitation);
         const QMap<QString, QByteArray> peerFiles = peerSeries ? writePeerSeries(storeFolder.path()) : QMap<QString, QByteArray>();
         ASSERT_EQ(peerFiles.size(), peerSeries ? 4 : 0);
         CoreData manager;
@@ -390,6 +406,11 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         if (utcSeries) {
             ASSERT_TRUE(QFile::remove(peerFile));
         }
+        const QString invitationFile = storeFolder.path() + QStringLiteral("/PEER-CALENDAR.calendar/Events/inv@client.test.ics");
+        if (invitation) {
+            ASSERT_TRUE(QFile::remove(invitationFile));
+            ASSERT_TRUE(processEventsUntil([&] { return store->eventFilePath(QStringLiteral("inv@client.test")).isEmpty(); }, 5000));
+        }
         if (others) writeOthersFile(QStringLiteral("later-dinner"), 100);
         if (readIn) {
             ASSERT_TRUE(processEventsUntil([&] { return !store->eventFilePath(QStringLiteral("later-dinner@example.org")).isEmpty(); }, 5000));
@@ -451,6 +472,15 @@ TEST(RestoreToStoreTest, TheStoreHoldsEveryRestoredItemLinkedWhenTheBackupPreced
         }
         if (others) {
             EXPECT_EQ(manager.calendarWithPrimaryKey(work->primaryKey())->builtIn(), 0) << "still the organizer's own";
+        }
+        if (invitation) {
+            QFile file(invitationFile);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "not back under its own name";
+            const QByteArray back = file.readAll();
+            for (const QByteArray& kept : {QByteArray("ORGANIZER;CN=Ann:mailto:ann@client.test"), QByteArray("mailto:bob@client.test"),
+                                           QByteArray("mailto:cid@client.test"), QByteArray("mailto:dee@client.test"),
+                                           QByteArray("TRIGGER:-PT10M"), QByteArray("SUMMARY:Planning")})
+                EXPECT_TRUE(back.contains(kept)) << kept.toStdString() << " lost: " << back.toStdString();
         }
         // Each item and calendar goes back under the uid the backup holds.
         const QStringList restored = storeUids(*store);

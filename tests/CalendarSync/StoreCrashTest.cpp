@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -190,7 +192,29 @@ struct KilledCase {
     const char* committed;
     bool deletes;  // categories deleted: none comes back; else changes: each kept
     bool taskTitles = false;  // the store's tasks compared by title
+    // A line another program adds to every event file while the organizer
+    // is stopped: each file keeps it after the next start.
+    QByteArray addedWhileStopped = {};
 };
+
+// Adds the line to each event file of the store that lacks it (before its
+// title); answers the files.
+QStringList addToEventFiles(const QString& store, const QByteArray& line)
+{
+    QStringList changed;
+    for (QDirIterator it(store, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (!path.contains(QStringLiteral("/Events/"))) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        QByteArray text = file.readAll();
+        file.close();
+        if (text.contains(line) || !text.contains("\nSUMMARY")) continue;
+        text.replace("\nSUMMARY", QByteArray("\n" + line + "\r\nSUMMARY"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()) changed << path;
+    }
+    return changed;
+}
 
 void StoreCrashTest::runKilled(const KilledCase& c)
 {
@@ -202,6 +226,7 @@ void StoreCrashTest::runKilled(const KilledCase& c)
     ASSERT_EQ(seeding.exitCode(), 0);
     QStringList afterKill;  // the committed state as the kill left it
     QStringList deleted;    // categories whose delete was committed
+    QStringList added;      // files another program added the line to while stopped
     for (int run = 0; run <= killedRuns; ++run) {
         SCOPED_TRACE(run);
         QProcess runner;
@@ -215,6 +240,11 @@ void StoreCrashTest::runKilled(const KilledCase& c)
                 EXPECT_EQ(lines(atStart), lines(afterKill)) << "the start keeps every committed change";
             }
             EXPECT_EQ(lines(storeHoldings(storePath(), c.taskTitles)), lines(atStart)) << "the store holds what the database holds";
+            for (const QString& path : std::as_const(added)) {
+                QFile file(path);
+                EXPECT_TRUE(!file.open(QIODevice::ReadOnly) || file.readAll().contains(c.addedWhileStopped))
+                    << "the other program's line is gone from " << path.toStdString();
+            }
         } else {
             for (const QString& name : deleted) {
                 EXPECT_FALSE(atStart.contains(name)) << name.toStdString() << " came back";
@@ -236,6 +266,7 @@ void StoreCrashTest::runKilled(const KilledCase& c)
         for (const QString& line : workThenKill(runner, random))
             if (line.startsWith(QStringLiteral("deleted "))) deleted << line.mid(8);
         afterKill = column(c.committed);
+        if (!c.addedWhileStopped.isEmpty()) added = addToEventFiles(storePath(), c.addedWhileStopped);
     }
     if (c.deletes) {
         EXPECT_GE(deleted.size(), killedRuns) << "the runs deleted categories";
@@ -254,6 +285,11 @@ TEST_F(StoreCrashTest, CommittedChangesKilledBeforeTheirStoreWriteAreKeptByTheNe
         {"tasks retitled as the task editor saves them", {QStringLiteral("seed"), QStringLiteral("12"), QStringLiteral("0")},
          {QStringLiteral("retitles")},
          "SELECT iCalIdentifier || ' ' || taskName FROM Tasks WHERE parentId = -1 AND taskType IN (0, 1)", false, true},
+        // Each stop leaves retitles whose store write is still owed; what
+        // another program adds to those files meanwhile stays with them.
+        {"retitles, another program adding a place to the files while stopped",
+         {QStringLiteral("seed"), QStringLiteral("0"), QStringLiteral("12")}, {QStringLiteral("ticks")}, itemsQuery, false,
+         false, "LOCATION:Room 4"},
     };
     for (const KilledCase& c : cases) runKilled(c);
 }

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sched.h>
@@ -471,6 +472,151 @@ void CalCalendarStore::forgetTakenInVersion(const QString& uid, bool task)
     // that program's rule.
     const auto kept = m_eventsNotTakenIn.constFind(uid);
     if (kept != m_eventsNotTakenIn.cend() && kept->fromOwedBase) m_eventsNotTakenIn.erase(kept);
+}
+
+namespace {
+
+// What the file system says of a version's file; its size and digest are
+// those of the text.
+void statVersion(const QString& path, CalCalendarStore::FileVersion* version)
+{
+    version->size = version->text.size();
+    version->digest = fingerprint(version->text);
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return;
+    version->inode = quint64(status.st_ino);
+    version->modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::optional<CalCalendarStore::FileVersion> CalCalendarStore::fileVersion(const QString& uid, bool task) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto location = locateItemLocked(uid, task);
+    if (!location || !location->file->usable()) return std::nullopt;
+    const QString path = location->file->path.toString();
+    FileVersion version;
+    version.calendarUid = location->calendar->calendar.m_uid;
+    version.fileName = location->file->path.name();
+    version.uid = uid;
+    version.task = task;
+    const auto written = m_writtenTexts.constFind(path);
+    if (written != m_writtenTexts.cend() && written->size() == location->file->size
+        && fingerprint(*written) == location->file->fingerprint) {
+        version.text = *written;
+    } else {
+        QString unread;
+        version.text = readRegularFile(path, largestFile, &unread);
+        if (!unread.isEmpty()) return std::nullopt;
+    }
+    if (written != m_writtenTexts.cend()) m_writtenTexts.erase(written);
+    statVersion(path, &version);
+    return version;
+}
+
+QList<CalCalendarStore::FileVersion> CalCalendarStore::takeWrittenVersions()
+{
+    std::lock_guard lock(m_mutex);
+    QList<FileVersion> versions;
+    if (m_writtenTexts.isEmpty() || !m_index) {
+        m_writtenTexts.clear();
+        return versions;
+    }
+    for (auto written = m_writtenTexts.cbegin(); written != m_writtenTexts.cend(); ++written) {
+        const QString& path = written.key();
+        for (const CalendarEntry& calendar : std::as_const(m_index->calendars)) {
+            const auto slashAt = [&path](qsizetype at) { return at < path.size() && path.at(at) == QLatin1Char('/'); };
+            if (!path.startsWith(calendar.folder) || !slashAt(calendar.folder.size())) continue;
+            const bool tasks = QStringView(path).mid(calendar.folder.size() + 1).startsWith(tasksFolder)
+                               && slashAt(calendar.folder.size() + 1 + tasksFolder.size());
+            const QList<FileEntry>& files = tasks ? calendar.tasks : calendar.events;
+            const auto at = filePlaceIn(files, path);
+            if (at == files.end() || !(at->path == path) || !at->usable() || at->uid.isEmpty()
+                || at->size != written->size() || at->fingerprint != fingerprint(*written))
+                break;
+            FileVersion& version = versions.emplace_back();
+            version.calendarUid = calendar.calendar.m_uid;
+            version.fileName = at->path.name();
+            version.uid = at->uid;
+            version.text = *written;
+            version.task = tasks;
+            statVersion(path, &version);
+            break;
+        }
+    }
+    m_writtenTexts.clear();
+    return versions;
+}
+
+bool CalCalendarStore::fileIsVersion(const QString& uid, bool task, qint64 size, quint64 digest) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto location = locateItemLocked(uid, task);
+    return location && location->file->usable() && location->file->size == size && location->file->fingerprint == digest;
+}
+
+bool CalCalendarStore::keepTakenInText(const QString& uid, bool task, const QByteArray& text)
+{
+    if (uid.isEmpty() || text.isEmpty() || fileIsVersion(uid, task, text.size(), fingerprint(text))) return false;
+    {
+        // The file as this store last wrote it, its record not kept yet (the
+        // write not yet on the disk): that write is the version to go on
+        // top of, and the record an older one of the organizer's own.
+        std::lock_guard lock(m_mutex);
+        const auto location = locateItemLocked(uid, task);
+        const auto written = location ? m_writtenTexts.constFind(location->file->path.toString()) : m_writtenTexts.cend();
+        if (written != m_writtenTexts.cend() && written->size() == location->file->size
+            && fingerprint(*written) == location->file->fingerprint)
+            return false;
+    }
+    QString problem;
+    if (task) {
+        std::optional<ICalTaskData> read = ICalendarFile::readTask(text, &problem);
+        if (!read || read->uid != fileUidOf(uid)) return false;
+        read->uid = uid;
+        std::lock_guard lock(m_mutex);
+        m_tasksNotTakenIn.insert(uid, std::make_shared<const ICalTaskData>(std::move(*read)));
+        return true;
+    }
+    std::optional<ICalEventFileData> read = ICalendarFile::readEvents(text, &problem, fileUidOf(uid));
+    if (!read || read->uid != fileUidOf(uid)) return false;
+    std::lock_guard lock(m_mutex);
+    // An older version kept while running stays: it was taken in before this one.
+    if (!m_eventsNotTakenIn.contains(uid))
+        m_eventsNotTakenIn.insert(uid, {std::make_shared<const ICalEventFileData>(std::move(*read)), {}, true});
+    return true;
+}
+
+bool CalCalendarStore::putBackFile(const FileVersion& version, bool task, CalError* error)
+{
+    const auto refuse = [&](const QString& why) {
+        return reportCalError(error, CalError::make(CalError::Code::Refused, version.fileName + QStringLiteral(": ") + why));
+    };
+    if (version.fileName.isEmpty() || version.fileName.contains(QLatin1Char('/')) || version.fileName.startsWith(QLatin1Char('.'))
+        || !version.fileName.endsWith(QStringLiteral(".ics")))
+        return refuse(QStringLiteral("not a name the store gives an item's file"));
+    QString problem;
+    const QString fileUid = fileUidOf(version.uid);
+    const bool holdsUid = task ? [&] {
+        const auto read = ICalendarFile::readTask(version.text, &problem);
+        return read && read->uid == fileUid;
+    }() : [&] {
+        const auto read = ICalendarFile::readEvents(version.text, &problem, fileUid);
+        return read && read->uid == fileUid;
+    }();
+    if (!holdsUid) return refuse(QStringLiteral("the version kept does not read as the item's"));
+    std::lock_guard lock(m_mutex);
+    CalendarEntry* calendar = calendarEntryLocked(version.calendarUid);
+    if (!calendar) return refuse(QStringLiteral("its calendar is not there"));
+    if (refusesWritesLocked(calendar, error, version.fileName)) return false;
+    if (calendarHoldsUidLocked(calendar, task, fileUid)) return refuse(QStringLiteral("another file holds its uid"));
+    const QString path = calendar->folder + QLatin1Char('/') + (task ? tasksFolder : eventsFolder) + QLatin1Char('/')
+                         + version.fileName;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) return refuse(QStringLiteral("a file of that name is there"));
+    if (!writeFileLocked(path, version.text, error)) return false;
+    reindexFileLocked(calendar, task, path);
+    return reportCalError(error, CalError::none());
 }
 
 namespace {
@@ -1068,6 +1214,7 @@ struct CalCalendarStore::NewEventFile {
     QString failed;   // why the write failed
     FileEntry entry;  // what the index keeps of the file written
     bool readBack = false;  // the document could not be read in memory: the file is read
+    QByteArray text;        // as written
     bool written() const { return refused.isEmpty() && failed.isEmpty(); }
 };
 
@@ -1201,6 +1348,7 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
             entry.size = bytes.size();
             entry.modified = qint64(written.st_mtim.tv_sec) * 1000 + written.st_mtim.tv_nsec / 1000000;
             entry.fingerprint = fingerprint(bytes);
+            file.text = bytes;
             QString unread;
             auto data = document->events(&unread);
             file.readBack = !data || data->uid.isEmpty() || !unread.isEmpty();
@@ -1226,6 +1374,7 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
         }
         pending->files.insert(file.path);
         pending->folders.insert(QFileInfo(file.path).absolutePath());
+        m_writtenTexts.insert(file.path, std::exchange(file.text, {}));
         const CalEventPtr& event = events[file.at];
         event->m_uid = file.uid;
         event->m_occurrence = event->startDate();

@@ -199,6 +199,42 @@ public:
     // are not such a version.
     bool keepTakenInVersion(const QString& uid, bool task, const QByteArray& version);
     void forgetTakenInVersion(const QString& uid, bool task);
+    // A file as the organizer took it in or wrote it: where it lies, the
+    // uid the item has, what the file system says of it, and its text.
+    // Kept by the organizer with the rows the file gives, so that what it
+    // took in outlives a stop (the base of its next write, a restore's file).
+    struct FileVersion {
+        QString calendarUid;
+        QString fileName;
+        QString uid;
+        qint64 size = -1;
+        quint64 inode = 0;
+        qint64 modified = 0;  // milliseconds since 1970, the file system's clock
+        quint64 digest = 0;
+        QByteArray text;
+        bool task = false;  // a task's file (else an event's)
+    };
+    // The version of the uid's file the index holds now: the text this
+    // store wrote there when it still is the file's (nothing read back),
+    // else the file read. Nothing when the store knows no usable file.
+    std::optional<FileVersion> fileVersion(const QString& uid, bool task) const;
+    // Whether the uid's file is still the version of that size and digest
+    // (no read: the index's own).
+    bool fileIsVersion(const QString& uid, bool task, qint64 size, quint64 digest) const;
+    // The versions of the item files this store wrote since the last call
+    // (and not handed out by fileVersion since), each as the index holds it
+    // still; a file changed again since is left out. The texts are not kept.
+    QList<FileVersion> takeWrittenVersions();
+    // Counts a version's text, not the file as it is now, as the one the
+    // organizer last took in, until forgotten (or, for an event, taken in),
+    // as keepTakenInVersion does. False (nothing kept) when the file is
+    // that version still, or the text does not read as one of its kind.
+    bool keepTakenInText(const QString& uid, bool task, const QByteArray& text);
+    // Writes a version back into its calendar under its own file name, where
+    // the uid has no file any more: the next write of the item goes over it.
+    // False when the calendar is not there, refuses writes, or the name or
+    // the uid is held there by another file.
+    bool putBackFile(const FileVersion& version, bool task, CalError* error = nullptr);
     // Where an occurrence of a series as the organizer last took it in is in
     // the file another program rewrote since, moving the series as a whole:
     // the occurrence at the same place in the run of its rule, however far
@@ -422,6 +458,9 @@ private:
     };
     QHash<QString, VersionNotTakenIn> m_eventsNotTakenIn;
     QHash<QString, std::shared_ptr<const ICalTaskData>> m_tasksNotTakenIn;
+    // The texts of the files written since the organizer last asked (by
+    // path): it keeps each as the version it wrote without reading it back.
+    mutable QHash<QString, QByteArray> m_writtenTexts;
     mutable bool m_watchRequested = false;
     bool m_rescanWhenWatched = false;  // the first index was made before the watching
     std::unordered_map<std::thread::id, PendingWrites> m_pending;

@@ -963,6 +963,7 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
 void CalCalendarStore::indexWrittenLocked(CalendarEntry* calendar, bool tasks, const QString& path,
                                           const QByteArray& bytes, const ICalendarFile& document)
 {
+    m_writtenTexts.insert(path, bytes);
     FileEntry written;
     written.size = bytes.size();
     written.fingerprint = fingerprint(bytes);
