@@ -135,6 +135,9 @@ TEST(StoreRemovalsUpgradeTest, EarlierRecordsMoveToTheTableKeyedByKindAndUid)
         // The copy fails with this message at every start, and the earlier
         // table stays with its rows.
         const char* copyFailure = nullptr;
+        // "itemKey base" of the file records after it: the versions kept
+        // beside refused changes become records holding them.
+        QStringList records = {};
     };
     const Case cases[] = {
         {"new database", "", {}},
@@ -150,6 +153,9 @@ TEST(StoreRemovalsUpgradeTest, EarlierRecordsMoveToTheTableKeyedByKindAndUid)
                            "CREATE TRIGGER Full AFTER INSERT ON StoreRemovals WHEN new.uid = 'E1' "
                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;",
          {}, "database or disk is full"},
+        {"versions kept beside refused changes", "CREATE TABLE StoreWriteBases (itemKey INTEGER PRIMARY KEY, base BLOB NOT NULL);"
+                                                 "INSERT INTO StoreWriteBases VALUES (7, X'4142'), (9, X'43');",
+         {}, nullptr, {QStringLiteral("7 4142"), QStringLiteral("9 43")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +198,16 @@ TEST(StoreRemovalsUpgradeTest, EarlierRecordsMoveToTheTableKeyedByKindAndUid)
             [](void* count, int, char** values, char**) { return *static_cast<int*>(count) = atoi(values[0]), 0; },
             &earlierRows, nullptr);
         EXPECT_EQ(earlierRows, c.copyFailure ? 2 : -1) << "the earlier table goes only once its rows are over";
+        QStringList records;
+        ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT itemKey || ' ' || hex(base) FROM StoreFileRecords ORDER BY itemKey", -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            records << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        EXPECT_EQ(records, c.records);
+        EXPECT_NE(sqlite3_exec(database, "SELECT 1 FROM StoreWriteBases", nullptr, nullptr, nullptr), SQLITE_OK)
+            << "the earlier table of kept versions goes";
         sqlite3_close(database);
     }
 }
