@@ -171,26 +171,17 @@ void iCalSyncJobs::noteRemovalDone(iCalSync::StoreRemoval kind, const QString& u
     if (!uid.isEmpty()) doneWrites.removals.append({kind, uid});
 }
 
-// At once, not with the marks once the files are flushed: a kill after
-// the write left the record behind the file, and the next write of a change
-// back to what that record held took it for the other program's.
-void iCalSyncJobs::keepRecordsOfWrittenFiles()
-{
-    if (!m_iCalStore) return;
-    const QList<CalCalendarStore::FileVersion> written = m_iCalStore->takeWrittenVersions();
-    if (written.isEmpty()) return;
-    Transaction unit;
-    recordWrittenFiles(written);
-    if (!unit.commit()) qWarning() << "Calendar store: the records of the files written could not be kept";
-}
-
 void iCalSyncJobs::clearDoneWrites(bool durable)
 {
     DoneWrites done;
     std::swap(done, doneWrites);
-    // Not on the disk: the marks stay, and the next start writes again.
-    if (!durable || (done.items.isEmpty() && done.removals.isEmpty())) return;
+    const QList<CalCalendarStore::FileVersion> written =
+        m_iCalStore ? m_iCalStore->takeWrittenVersions() : QList<CalCalendarStore::FileVersion>();
+    // Not on the disk: the marks stay, and the next start writes again; the
+    // records keep the versions before, which those writes go on top of.
+    if (!durable || (done.items.isEmpty() && done.removals.isEmpty() && written.isEmpty())) return;
     Transaction unit;
+    recordWrittenFiles(written);
     for (const auto& [key, due] : done.items) iCalSync::clearStoreWriteDue(key, due);
     for (const auto& [kind, uid] : done.removals) iCalSync::clearStoreRemoval(kind, uid);
     if (!unit.commit()) qWarning() << "Calendar store: the marks of done store writes could not be removed; the next start writes again";
@@ -315,7 +306,6 @@ void iCalSyncJobs::runJob(const ICalJob& job, const ICalJobDiscipline::Ticket& t
             // zone support, the machine's zone) reads the files on it.
             if (m_iCalStore) m_iCalStore->followProgramClock();
             outcome = work(job);
-            keepRecordsOfWrittenFiles();
             CalError error;
             const bool durable = batch.commit(&error);
             if (!durable)

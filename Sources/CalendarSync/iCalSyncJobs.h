@@ -568,10 +568,9 @@ private:
     // it now, kept in the caller's unit; unchanged since the last, nothing
     // is read or written.
     void recordFileTakenIn(qint64 itemKey, const QString& uid, bool task);
-    // The files the store wrote for the organizer's items become their
-    // records, in the caller's unit; after each job, for what it wrote.
+    // The files the store wrote for the organizer's items, once on the
+    // disk, become their records, in the caller's unit.
     void recordWrittenFiles(const QList<CalCalendarStore::FileVersion>& written);
-    void keepRecordsOfWrittenFiles();
     // A restored item whose file is gone since the backup gets its file
     // back from its record, under its own name, for its write to go over.
     bool putBackRecordedFile(const TaskPtr& item, bool task);

@@ -753,8 +753,6 @@ void iCalSyncJobs::keepOwedBase(qint64 itemKey, const TaskPtr& item, bool task)
 {
     const QString uid = storeUidOf(item);
     if (uid.isEmpty()) return;
-    const auto recorded = iCalSync::storeFileRecord(recordKeyOf(*item));
-    if (recorded && !recorded->text.isEmpty()) return;
     if (const auto kept = iCalSync::storeFileRecord(itemKey); kept && !kept->base.isEmpty()) return;
     iCalSync::keepStoreWriteBase(itemKey, m_iCalStore->takenInVersion(uid, task));
 }
@@ -762,9 +760,12 @@ void iCalSyncJobs::keepOwedBase(qint64 itemKey, const TaskPtr& item, bool task)
 bool iCalSyncJobs::keepRecordedBase(qint64 recordKey, qint64 owedKey, const QString& uid, bool task)
 {
     if (uid.isEmpty()) return false;
-    // A record of another uid's file (the item linked anew since) is no base of this one.
+    // A record of another uid's file (the item linked anew since) is no base
+    // of this one; nor is it of a file the organizer wrote last: its own
+    // write that a kill kept from the record would be taken for another
+    // program's change, and a change back to the record's value lost.
     if (const auto recorded = iCalSync::storeFileRecord(recordKey);
-        recorded && !recorded->text.isEmpty() && recorded->uid == uid)
+        recorded && !recorded->text.isEmpty() && recorded->uid == uid && m_iCalStore->writtenByOtherProgram(uid))
         return m_iCalStore->keepTakenInText(uid, task, recorded->text);
     const auto kept = iCalSync::storeFileRecord(owedKey);
     return kept && !kept->base.isEmpty() && m_iCalStore->keepTakenInVersion(uid, task, kept->base);

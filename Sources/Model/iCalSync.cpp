@@ -36,15 +36,18 @@ bool iCalSync::listRecordsOnMainThread()
 
 namespace {
 
-// A record holding only the digest form a refused change kept (no text)
-// goes with the change; one with its text stays.
+// The digest form a refused change kept goes with the change: a record of
+// nothing else goes whole, one with its text stays without it.
 bool forgetBaseAlone(qint64 itemKey, const char* failure)
 {
-    QueryStatement base("DELETE FROM StoreFileRecords WHERE itemKey = ?1 AND text IS NULL "
-                        "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1) "
-                        "AND NOT EXISTS (SELECT 1 FROM StoreSplits WHERE seriesKey = ?1)");
+    const char* const owedNoMore = "itemKey = ?1 AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1) "
+                                   "AND NOT EXISTS (SELECT 1 FROM StoreSplits WHERE seriesKey = ?1)";
+    QueryStatement base(QByteArray("DELETE FROM StoreFileRecords WHERE text IS NULL AND ") + owedNoMore);
     base.bind(1, itemKey);
-    return base.isValid() && base.execute(failure);
+    if (!base.isValid() || !base.execute(failure)) return false;
+    QueryStatement digests(QByteArray("UPDATE StoreFileRecords SET base = NULL WHERE base IS NOT NULL AND ") + owedNoMore);
+    digests.bind(1, itemKey);
+    return digests.isValid() && digests.execute(failure);
 }
 
 qint64 raiseStoreWriteMark(qint64 itemKey)
@@ -127,8 +130,9 @@ bool iCalSync::keepStoreWriteBase(qint64 itemKey, const QByteArray& base)
 {
     if (base.isEmpty()) return false;
     RecordGuard guard;
-    QueryStatement keep("INSERT OR IGNORE INTO StoreFileRecords (itemKey, base) "
-                        "SELECT itemKey, ? FROM StoreItemWrites WHERE itemKey = ?");
+    QueryStatement keep("INSERT INTO StoreFileRecords (itemKey, base) "
+                        "SELECT itemKey, ? FROM StoreItemWrites WHERE itemKey = ? "
+                        "ON CONFLICT(itemKey) DO UPDATE SET base = coalesce(base, excluded.base)");
     keep.bindBlob(1, base).bind(2, itemKey);
     return keep.isValid() && keep.execute("Calendar store: what a refused store write was based on could not be kept");
 }
@@ -152,10 +156,10 @@ bool iCalSync::keepStoreFileRecord(qint64 itemKey, const StoreFileRecord& record
     RecordGuard guard;
     QueryStatement keep("INSERT OR REPLACE INTO StoreFileRecords "
                         "(itemKey, calendarUid, fileName, uid, size, inode, modified, digest, text, base) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, (SELECT base FROM StoreFileRecords WHERE itemKey = ?))");
     keep.bind(1, itemKey).bind(2, record.calendarUid).bind(3, record.fileName).bind(4, record.uid);
     keep.bind(5, record.size).bind(6, record.inode).bind(7, record.modified).bind(8, record.digest);
-    keep.bindBlob(9, qCompress(record.text, 1));
+    keep.bindBlob(9, qCompress(record.text, 1)).bind(10, itemKey);
     return keep.isValid() && keep.execute("Calendar store: the record of a file taken in could not be kept");
 }
 
@@ -372,8 +376,9 @@ bool iCalSync::keepStoreSplitBase(qint64 seriesKey, const QByteArray& base)
 {
     if (base.isEmpty()) return false;
     RecordGuard guard;
-    QueryStatement keep("INSERT OR IGNORE INTO StoreFileRecords (itemKey, base) "
-                        "SELECT seriesKey, ? FROM StoreSplits WHERE seriesKey = ?");
+    QueryStatement keep("INSERT INTO StoreFileRecords (itemKey, base) "
+                        "SELECT seriesKey, ? FROM StoreSplits WHERE seriesKey = ? "
+                        "ON CONFLICT(itemKey) DO UPDATE SET base = coalesce(base, excluded.base)");
     keep.bindBlob(1, base).bind(2, seriesKey);
     return keep.isValid() && keep.execute("Calendar store: what a waiting split was based on could not be kept");
 }

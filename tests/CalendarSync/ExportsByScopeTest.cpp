@@ -909,7 +909,7 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     taskFiles.sort();
     EXPECT_EQ(filesIn(QStringLiteral("Tasks")), taskFiles);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreItemWrites")), 0);
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreFileRecords WHERE text IS NULL")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreFileRecords WHERE base IS NOT NULL")), 0);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreOccurrenceDeletes")), 0);
     // Taking writes again while running: the next change of the item goes on
     // top of the other program's as well.
@@ -964,6 +964,18 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
         const QString path = row.task ? QStringLiteral("%1/Tasks/%2.ics").arg(calendarFolder(), item->iCalUID())
                                       : store->eventFilePath(item->iCalUID());
         addLine(path, "SUMMARY:", row.task ? "DESCRIPTION:Bring the keys" : "LOCATION:Garden");
+        {
+            // The program that wrote it last names itself there.
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QByteArray text = file.readAll();
+            file.close();
+            const qsizetype product = text.indexOf("PRODID:");
+            ASSERT_GE(product, 0);
+            text.replace(product, text.indexOf("\r\n", product) - product, QByteArray("PRODID:-//Other//EN"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        }
         for (const bool editable : {!row.readOnlyFirst, true}) {
             setEditable(editable);
             sync->backgroundFullSync();

@@ -211,6 +211,9 @@ QStringList addToEventFiles(const QString& store, const QByteArray& line)
         file.close();
         if (text.contains(line) || !text.contains("\nSUMMARY")) continue;
         text.replace("\nSUMMARY", QByteArray("\n" + line + "\r\nSUMMARY"));
+        // Written by that program, the file names it.
+        const qsizetype product = text.indexOf("PRODID:");
+        if (product >= 0) text.replace(product, text.indexOf("\r\n", product) - product, QByteArray("PRODID:-//Other//EN"));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()) changed << path;
     }
     return changed;
