@@ -1195,14 +1195,32 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     const bool zoneReread = zoneBasis != m_zoneBasisTakenIn || zoneRereads > 0;
     // Outside the window too are the files other programs changed while the
     // organizer was not running: no notice told of them, and a write from
-    // here of the row's older fields would undo their change. They are the
-    // files at least as new as the newest one the last full sync read of
-    // their calendar. A calendar with no such mark (the first sync, a
-    // database of an earlier version) starts to keep one.
+    // here of the row's older fields would undo their change. Of an item
+    // without a record of its file (taken in by an earlier version), they
+    // are the files at least as new as the newest one the last full sync
+    // read of their calendar; a calendar with no such mark starts to keep one.
     const QHash<QString, qint64> readMarks = iCalSync::storeReadMarks(m_iCalStore->rootPath());
     const CalCalendarStore::EventFilesModified modified = m_iCalStore->eventFilesModifiedSince(readMarks);
+    // An item with a record of its file is changed when the file is no
+    // longer that version, whatever its time says and whichever path the
+    // folder is reached by; the marks serve the items without one.
+    const auto changedSinceTakenIn = [&](const Task& item) {
+        if (m_recordStamps) {
+            const auto stamp = m_recordStamps->constFind(item.primaryKey());
+            if (stamp != m_recordStamps->cend())
+                return !m_iCalStore->eventFilePath(item.iCalUID()).isEmpty()
+                       && !m_iCalStore->fileIsVersion(item.iCalUID(), false, stamp->first, quint64(stamp->second));
+        }
+        return modified.uids.contains(item.iCalUID());
+    };
+    bool anyChanged = !modified.uids.isEmpty();
+    for (qsizetype i = 0; !anyChanged && !zoneReread && i < local.size(); ++i) {
+        const TaskPtr& item = local[i];
+        if (localSettled[size_t(i)] || !item || item->isSheduledTask() || item->iCalUID().isEmpty()) continue;
+        if (!systemIndex.contains(item->iCalUID())) anyChanged = changedSinceTakenIn(*item);
+    }
     bool changedReadWhole = true;
-    if (zoneReread || !modified.uids.isEmpty()) {
+    if (zoneReread || anyChanged) {
         CalError error;
         const CalCalendarList all = m_iCalStore->calendars(&error);
         bool whole = error.ok();
@@ -1215,7 +1233,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
                 // Changed since the last sync: read from its own calendar's
                 // file (one uid may name another calendar's item too), where
                 // that file's start lies now.
-                if (!modified.uids.contains(item->iCalUID())) continue;
+                if (!changedSinceTakenIn(*item)) continue;
                 const qint64 key = item->primaryKey();
                 if (m_writesNotPushed.contains(key) || m_splitsNotDone.contains(key)) continue;
                 if (takeInBeyondTheWindow(*manager, item)) {

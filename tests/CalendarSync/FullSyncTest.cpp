@@ -477,20 +477,38 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
 
     // Changed by another program while the organizer was not running, an
     // event beyond the window is read at the next start's sync: a write from
-    // here would otherwise put its old fields back.
+    // here would otherwise put its old fields back. Also when the changed
+    // file carries an older time than the last sync's (copied in with its
+    // times kept): it is no longer the version taken in.
+    const struct {
+        const char* name;
+        QByteArray title;
+        bool olderTime;
+    } changedWhileStopped[] = {
+        {"retitled", "Far and later", false},
+        {"retitled, copied in with an older time", "Far, copied in", true},
+    };
     QFile farFile(store->eventFilePath(far->uid()));
-    ASSERT_TRUE(farFile.open(QIODevice::ReadOnly));
-    QByteArray farBytes = farFile.readAll();
-    farFile.close();
-    ASSERT_TRUE(farBytes.contains("SUMMARY:Far\r\n"));
-    farBytes.replace("SUMMARY:Far\r\n", "SUMMARY:Far and later\r\n");
-    ASSERT_TRUE(farFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    farFile.write(farBytes);
-    farFile.close();
-    reopenStore();
-    jobs->backgroundFullSync();
-    EXPECT_EQ(dataManager().taskWithPrimaryKey(farLocal->primaryKey())->taskName(), QStringLiteral("Far and later"));
-    EXPECT_EQ(rows(QStringLiteral("1")), before);
+    for (const auto& row : changedWhileStopped) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(farFile.open(QIODevice::ReadOnly));
+        QByteArray farBytes = farFile.readAll();
+        farFile.close();
+        const qsizetype title = farBytes.indexOf("SUMMARY:");
+        ASSERT_GE(title, 0);
+        farBytes.replace(title, farBytes.indexOf("\r\n", title) - title, QByteArray("SUMMARY:" + row.title));
+        ASSERT_TRUE(farFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        farFile.write(farBytes);
+        ASSERT_TRUE(farFile.flush());
+        if (row.olderTime) {
+            ASSERT_TRUE(farFile.setFileTime(QDateTime::currentDateTime().addYears(-1), QFileDevice::FileModificationTime));
+        }
+        farFile.close();
+        reopenStore();
+        jobs->backgroundFullSync();
+        EXPECT_EQ(dataManager().taskWithPrimaryKey(farLocal->primaryKey())->taskName(), QString::fromUtf8(row.title));
+        EXPECT_EQ(rows(QStringLiteral("1")), before);
+    }
 
     // Newer but as read (the organizer's own writes since): the marks move,
     // and the lists the start loaded stay, as nothing of theirs changed.
