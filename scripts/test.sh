@@ -8,9 +8,8 @@
 # saving (CTest sets them). The tests that need real windows (CTest label xcb)
 # run apart, one at a time, on a private X server with a tray and a window
 # manager (scripts/with-display.sh): beside the other suites' load, their
-# waits on the window manager and on typed keys ran out. The sanitizer build
-# compiles beside the g++ tests, in the idle scheduling class. The time of each
-# phase is printed at the end, also when a phase fails.
+# waits on the window manager and on typed keys ran out. The time of each phase is printed at the end,
+# also when a phase fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -26,9 +25,8 @@ phase() {
   phase_name=$1
   phase_start=$SECONDS
 }
-# Its argument, when given, is the status to report.
 report() {
-  local status=${1:-$?}
+  local status=$?
   phase ""
   echo "---- time of each phase (${jobs} cores) ----"
   printf '%s\n' "${phases[@]}"
@@ -66,40 +64,22 @@ phase "build"
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8
 
-# The sanitizer build is configured now and compiles beside the g++ tests in
-# the idle scheduling class: it takes only the time the tests leave unused
-# (they wait on timers, child processes and the disk for about half of it),
-# so the tests keep their cores and their timing. It goes on at full speed
-# once they end.
+phase "tests"
+run_ctest build --parallel "$jobs" -LE xcb
+export -f run_ctest
+scripts/with-display.sh bash -c 'run_ctest build -L xcb'
+
 # -O1 with line tables only: reports keep their files and lines, and it
 # compiles about a fifth faster than -O2 -g. The benchmarks test nothing and
 # stay out; the fuzz drivers are built here, from the same libraries.
+phase "sanitizer build"
 # Configured afresh when missing, or when made before it held the fuzz drivers.
 if ! grep -q '^ZORAVEL_FUZZ:BOOL=ON' "build-asan/CMakeCache.txt" 2>/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DZORAVEL_SANITIZE=ON -DZORAVEL_FUZZ=ON -DZORAVEL_BENCH=OFF
 fi
-asan_log=build-asan/build-beside-tests.log
-setsid chrt --idle 0 cmake --build build-asan --parallel "$jobs" >"$asan_log" 2>&1 &
-asan_build=$!
-# A failing test phase ends the script: the build beside it (its own process
-# group) goes with it, and the report keeps the failing status.
-trap 'status=$?; kill -- -"$asan_build" 2>/dev/null || true; report "$status"' EXIT
-
-phase "tests"
-run_ctest build --parallel "$jobs" -LE xcb
-export -f run_ctest
-scripts/with-display.sh bash -c 'run_ctest build -L xcb'
-
-# What is left of the sanitizer build, now with the whole machine; its output
-# is shown whole, also when it fails.
-phase "sanitizer build"
-asan_status=0
-wait "$asan_build" || asan_status=$?
-trap report EXIT
-cat "$asan_log"
-[ "$asan_status" -eq 0 ]
+cmake --build build-asan --parallel "$jobs"
 
 phase "sanitizer tests"
 run_ctest build-asan --parallel "$jobs" -LE xcb
