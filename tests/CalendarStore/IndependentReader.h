@@ -94,7 +94,10 @@ public:
         ASSERT_TRUE(reader.waitForStarted(10000));
         reader.write(input);
         reader.closeWriteChannel();
-        ASSERT_TRUE(reader.waitForFinished(60000));
+        // A batch of a whole table's files takes python well over a minute on
+        // two cores beside other work; a reader that hangs is still stopped by
+        // the case's own time limit.
+        ASSERT_TRUE(reader.waitForFinished(240000));
         EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     }
 
