@@ -121,12 +121,7 @@ protected:
                   "RECURRENCE-ID;TZID=America/New_York:20140320T090000\r\nDTSTART;TZID=America/New_York:20140320T110000\r\n"
                   "DTEND;TZID=America/New_York:20140320T120000\r\nSUMMARY:Kick-off\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         out.close();
-        reopenStore();
-        sync->backgroundFullSync();
-        settle();
-        const TaskPtr series = dataManager().getRootEventWithUID(uid);
-        EXPECT_TRUE(series);
-        return series ? rewritable(series) : Rewritten{};
+        return takenIn(uid);
     }
     int newYorkSeriesMade = 0;
     // Another program's definition of the machine's zone, as such programs write it.
@@ -150,6 +145,11 @@ protected:
                   + "\r\nDTEND;TZID=Europe/Paris:" + stamp(start.dateByAddingTimeInterval(3600))
                   + "\r\nRRULE:FREQ=DAILY\r\nSUMMARY:Rounds\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         out.close();
+        return takenIn(uid);
+    }
+    // The series of a file just written, as a full sync takes it in.
+    Rewritten takenIn(const QString& uid)
+    {
         reopenStore();
         sync->backgroundFullSync();
         settle();
