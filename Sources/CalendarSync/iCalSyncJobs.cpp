@@ -6,7 +6,9 @@
 #include "MainViewAccess.h"
 #include "Notification.h"
 #include "NotificationCenter.h"
+#include "RecordStore.h"
 #include "Setting.h"
+#include "StoreWriteJournal.h"
 #include "Task.h"
 #include "ZVWSync.h"
 
@@ -16,12 +18,15 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -67,6 +72,7 @@ iCalSyncJobs::iCalSyncJobs(std::shared_ptr<CalCalendarStore> store)
       m_eventStore(std::make_shared<EKEventStore>(m_iCalStore)),
       m_observer(std::make_unique<QObject>())
 {
+    attachWriteJournal();
     observeStore();
 }
 
@@ -99,7 +105,22 @@ void iCalSyncJobs::setICalStore(std::shared_ptr<CalCalendarStore> store)
     m_iCalStore = std::move(store);
     m_eventStore = std::make_shared<EKEventStore>(m_iCalStore);
     NotificationCenter::defaultCenter().removeObserver(m_observer.get());
+    attachWriteJournal();
     observeStore();
+}
+
+void iCalSyncJobs::attachWriteJournal()
+{
+    sqlite3* database = RecordStore::sharedDatabase();
+    const char* file = database ? sqlite3_db_filename(database, "main") : nullptr;
+    // Records in memory (tests) have nothing a kill could cut off.
+    if (!m_iCalStore || !file || !*file) return;
+    if (!m_writeJournal)
+        m_writeJournal = StoreWriteJournal::open(QFileInfo(QString::fromUtf8(file)).absolutePath() + QStringLiteral("/StoreWrites.sql"));
+    if (!m_writeJournal) return;
+    m_iCalStore->setWriteJournal([journal = m_writeJournal](const QString& path, const QByteArray& bytes, bool landed) {
+        journal->note(path, bytes, landed);
+    });
 }
 
 void iCalSyncJobs::observeStore()

@@ -25,6 +25,7 @@
 #include <vector>
 
 class CoreData;
+class StoreWriteJournal;
 class Notification;
 namespace TaskQuery {
 struct HeldRead;
@@ -406,6 +407,8 @@ private:
     void startImports(const Notification& notification, QList<ICalJobDiscipline::Batch>* queue,
                       ICalJob::Kind insert, ICalJob::Kind update, ICalJob::Kind remove);
     void observeStore();
+    // Opens the journal of writes beside the records and hands it to the store.
+    void attachWriteJournal();
     void runWorker();
     // The calendars reported gone, once gone for the grace (main thread).
     // Calendars the store no longer lists (main thread): their categories go
@@ -564,6 +567,10 @@ private:
     // Counts the version the record of the item (or one kept beside its
     // refused change) holds as the one last taken in of the uid's file.
     bool keepRecordedBase(qint64 recordKey, qint64 owedKey, const QString& uid, bool task);
+    // The version a write goes on top of, where the record holds recorded:
+    // a write of the organizer's own made since, which a kill kept from the
+    // record, else the record's.
+    QByteArray ownWriteSince(const QString& uid, bool task, const QByteArray& recorded) const;
     // The record of the file an item was taken in from, as the store holds
     // it now, kept in the caller's unit; unchanged since the last, nothing
     // is read or written.
@@ -571,6 +578,8 @@ private:
     // The files the store wrote for the organizer's items, once on the
     // disk, become their records, in the caller's unit.
     void recordWrittenFiles(const QList<CalCalendarStore::FileVersion>& written);
+    // A record kept of the uid's file is newer than what the journal holds of it.
+    void forgetJournaledWrite(const QString& uid, bool task);
     // A restored item whose file is gone since the backup gets its file
     // back from its record, under its own name, for its write to go over.
     bool putBackRecordedFile(const TaskPtr& item, bool task);
@@ -635,6 +644,7 @@ private:
     QSet<QString> m_keptFiles;  // another program's files a calendar's removal leaves
 
     std::shared_ptr<CalCalendarStore> m_iCalStore;
+    std::shared_ptr<StoreWriteJournal> m_writeJournal;
     std::shared_ptr<EKEventStore> m_eventStore;
     std::atomic<qint64> m_numOfInsertedCal{0};
     std::atomic<qint64> m_numOfInsertedICal{0};

@@ -12,6 +12,7 @@
 #include "MainQueue.h"
 #include "MainViewAccess.h"
 #include "Task.h"
+#include "StoreWriteJournal.h"
 #include "Transaction.h"
 #include "Utilities.h"
 #include "iCalSyncJobsShared.h"
@@ -757,6 +758,18 @@ void iCalSyncJobs::keepOwedBase(qint64 itemKey, const TaskPtr& item, bool task)
     iCalSync::keepStoreWriteBase(itemKey, m_iCalStore->takenInVersion(uid, task));
 }
 
+QByteArray iCalSyncJobs::ownWriteSince(const QString& uid, bool task, const QByteArray& recorded) const
+{
+    const QString path = m_writeJournal ? m_iCalStore->filePathOf(uid, task) : QString();
+    const std::optional<StoreWriteJournal::Entry> written = path.isEmpty() ? std::nullopt : m_writeJournal->entry(path);
+    if (!written || written->text == recorded) return recorded;
+    // Replaced, or the kill came between the file and its mark: the file
+    // (before any change of another program's on top) is that write.
+    if (written->landed) return written->text;
+    const auto now = m_iCalStore->fileVersion(uid, task);
+    return now && now->text == written->text ? written->text : recorded;
+}
+
 bool iCalSyncJobs::keepRecordedBase(qint64 recordKey, qint64 owedKey, const QString& uid, bool task)
 {
     if (uid.isEmpty()) return false;
@@ -766,7 +779,7 @@ bool iCalSyncJobs::keepRecordedBase(qint64 recordKey, qint64 owedKey, const QStr
     // program's change, and a change back to the record's value lost.
     if (const auto recorded = iCalSync::storeFileRecord(recordKey);
         recorded && !recorded->text.isEmpty() && recorded->uid == uid && m_iCalStore->writtenByOtherProgram(uid))
-        return m_iCalStore->keepTakenInText(uid, task, recorded->text);
+        return m_iCalStore->keepTakenInText(uid, task, ownWriteSince(uid, task, recorded->text));
     const auto kept = iCalSync::storeFileRecord(owedKey);
     return kept && !kept->base.isEmpty() && m_iCalStore->keepTakenInVersion(uid, task, kept->base);
 }

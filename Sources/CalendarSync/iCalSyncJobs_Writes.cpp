@@ -11,6 +11,7 @@
 #include "RecordGuard.h"
 #include "RecordStore.h"
 #include "Task.h"
+#include "StoreWriteJournal.h"
 #include "Transaction.h"
 #include "iCalSyncJobsShared.h"
 
@@ -197,6 +198,14 @@ void iCalSyncJobs::recordFileTakenIn(qint64 itemKey, const QString& uid, bool ta
     // they came from would make the next write go over the file as it is then.
     if (!iCalSync::keepStoreFileRecord(itemKey, record))
         qWarning().noquote() << "Calendar store: the record of the file of item" << itemKey << "could not be kept";
+    else
+        forgetJournaledWrite(uid, task);
+}
+
+void iCalSyncJobs::forgetJournaledWrite(const QString& uid, bool task)
+{
+    if (!m_writeJournal) return;
+    if (const QString path = m_iCalStore->filePathOf(uid, task); !path.isEmpty()) m_writeJournal->forget(path);
 }
 
 void iCalSyncJobs::recordWrittenFiles(const QList<CalCalendarStore::FileVersion>& written)
@@ -212,6 +221,8 @@ void iCalSyncJobs::recordWrittenFiles(const QList<CalCalendarStore::FileVersion>
         if (!iCalSync::keepStoreFileRecord(item->primaryKey(), record))
             qWarning().noquote() << "Calendar store: the record of the file written for item" << item->primaryKey()
                                  << "could not be kept";
+        else
+            forgetJournaledWrite(version.uid, version.task);
     }
 }
 

@@ -249,6 +249,16 @@ public:
     // product other than the store's own (or none); false when the store
     // knows no such file or cannot read it.
     bool writtenByOtherProgram(const QString& uid) const;
+    // Told of each write over a file that names another program: with the
+    // bytes before the file is replaced (landed false) and once it is (true).
+    // Kept where a kill cannot take it, it tells a write of the organizer's
+    // own, cut off from its record by a kill, from another program's change.
+    // Called under the store's lock: it takes no lock of the store's or of
+    // the records'.
+    using WriteJournal = std::function<void(const QString& path, const QByteArray& bytes, bool landed)>;
+    void setWriteJournal(WriteJournal journal);
+    // The path of the file the index holds for an event or task uid.
+    QString filePathOf(const QString& uid, bool task) const;
     // Reads a file of the store as the store reads its own: a regular file
     // only, opened without following a symbolic link (nor a link among the
     // folders below the root) and without blocking, no larger than the limit
@@ -461,6 +471,7 @@ private:
     // The texts of the files written since the organizer last asked (by
     // path): it keeps each as the version it wrote without reading it back.
     mutable QHash<QString, QByteArray> m_writtenTexts;
+    WriteJournal m_writeJournal;
     mutable bool m_watchRequested = false;
     bool m_rescanWhenWatched = false;  // the first index was made before the watching
     std::unordered_map<std::thread::id, PendingWrites> m_pending;

@@ -834,6 +834,19 @@ QString CalCalendarStore::eventFilePath(const QString& uid) const
     return location ? location->file->path.toString() : QString();
 }
 
+QString CalCalendarStore::filePathOf(const QString& uid, bool task) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto location = task ? locateTaskLocked(uid) : locateEventLocked(uid);
+    return location ? location->file->path.toString() : QString();
+}
+
+void CalCalendarStore::setWriteJournal(WriteJournal journal)
+{
+    std::lock_guard lock(m_mutex);
+    m_writeJournal = std::move(journal);
+}
+
 bool CalCalendarStore::writtenByOtherProgram(const QString& uid) const
 {
     QString path;

@@ -1,0 +1,93 @@
+#include "StoreWriteJournal.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <sqlite3.h>
+
+std::shared_ptr<StoreWriteJournal> StoreWriteJournal::open(const QString& path)
+{
+    sqlite3* database = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+            != SQLITE_OK
+        || sqlite3_exec(database,
+                        // A kill leaves the rows in the file; only a power loss could take
+                        // the last ones, with the store's unflushed files.
+                        "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; "
+                        "CREATE TABLE IF NOT EXISTS Writes (path TEXT PRIMARY KEY, text BLOB NOT NULL, "
+                        "landed INTEGER NOT NULL);",
+                        nullptr, nullptr, nullptr)
+               != SQLITE_OK) {
+        qWarning().noquote() << "Calendar store: the journal of writes" << path
+                             << "could not be opened:" << (database ? sqlite3_errmsg(database) : "no memory");
+        sqlite3_close(database);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(database, 2000);
+    std::shared_ptr<StoreWriteJournal> journal(new StoreWriteJournal(database));
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database, "SELECT path FROM Writes", -1, &statement, nullptr) == SQLITE_OK)
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            journal->m_paths.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    sqlite3_finalize(statement);
+    return journal;
+}
+
+StoreWriteJournal::~StoreWriteJournal()
+{
+    sqlite3_close(m_database);
+}
+
+bool StoreWriteJournal::run(const char* sql, const QString& path, const QByteArray* bytes, bool landed)
+{
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray key = path.toUtf8();
+    bool done = sqlite3_prepare_v2(m_database, sql, -1, &statement, nullptr) == SQLITE_OK;
+    if (done) {
+        sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        if (bytes) {
+            sqlite3_bind_blob(statement, 2, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+            sqlite3_bind_int(statement, 3, landed ? 1 : 0);
+        }
+        done = sqlite3_step(statement) == SQLITE_DONE;
+    }
+    if (!done) qWarning().noquote() << "Calendar store: the journal of writes failed for" << path << ":" << sqlite3_errmsg(m_database);
+    sqlite3_finalize(statement);
+    return done;
+}
+
+void StoreWriteJournal::note(const QString& path, const QByteArray& bytes, bool landed)
+{
+    std::lock_guard lock(m_mutex);
+    const QByteArray packed = qCompress(bytes, 1);
+    if (run("INSERT OR REPLACE INTO Writes (path, text, landed) VALUES (?1, ?2, ?3)", path, &packed, landed))
+        m_paths.insert(path);
+}
+
+std::optional<StoreWriteJournal::Entry> StoreWriteJournal::entry(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_paths.contains(path)) return std::nullopt;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray key = path.toUtf8();
+    std::optional<Entry> found;
+    if (sqlite3_prepare_v2(m_database, "SELECT text, landed FROM Writes WHERE path = ?", -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const void* blob = sqlite3_column_blob(statement, 0);
+            const QByteArray packed(static_cast<const char*>(blob), blob ? sqlite3_column_bytes(statement, 0) : 0);
+            Entry read{qUncompress(packed), sqlite3_column_int(statement, 1) != 0};
+            if (!read.text.isEmpty()) found = std::move(read);
+        }
+    }
+    sqlite3_finalize(statement);
+    return found;
+}
+
+void StoreWriteJournal::forget(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_paths.contains(path) && run("DELETE FROM Writes WHERE path = ?1", path, nullptr, false)) m_paths.remove(path);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct sqlite3;
+
+// The writes over other programs' files, each kept before its file is
+// replaced and marked once it is, in a database of its own beside the
+// records: the store calls it under its lock, where waiting for the records'
+// lock could deadlock with a unit that asks the store. One row per file.
+class StoreWriteJournal {
+public:
+    struct Entry {
+        QByteArray text;
+        bool landed = false;
+    };
+
+    // Nothing when the file cannot be opened (logged): writes go unjournaled.
+    static std::shared_ptr<StoreWriteJournal> open(const QString& path);
+    ~StoreWriteJournal();
+    StoreWriteJournal(const StoreWriteJournal&) = delete;
+    StoreWriteJournal& operator=(const StoreWriteJournal&) = delete;
+
+    void note(const QString& path, const QByteArray& bytes, bool landed);
+    std::optional<Entry> entry(const QString& path);
+    // The file's version was recorded (taken in, or written and recorded):
+    // what the journal holds of it is older.
+    void forget(const QString& path);
+
+private:
+    explicit StoreWriteJournal(sqlite3* database) : m_database(database) {}
+    bool run(const char* sql, const QString& path, const QByteArray* bytes, bool landed);
+
+    std::mutex m_mutex;
+    sqlite3* m_database = nullptr;
+    QSet<QString> m_paths;  // those with a row: most records have none to forget
+};
