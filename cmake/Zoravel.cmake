@@ -149,3 +149,12 @@ function(zoravel_test name)
   file(WRITE "${include_file}" "if(EXISTS [=[${suites_file}]=])\n  include([=[${suites_file}]=])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
+
+# A path the code of one file is built with: on that file alone, compiled
+# outside the unity batches. On the command line of a whole target it would
+# differ from clone to clone and keep the compiler cache from sharing any
+# of the target's compiles.
+function(zoravel_path_definition file name value)
+  set_property(SOURCE "${file}" APPEND PROPERTY COMPILE_DEFINITIONS "${name}=\"${value}\"")
+  set_property(SOURCE "${file}" PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

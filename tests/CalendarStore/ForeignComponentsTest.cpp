@@ -2,6 +2,7 @@
 // other uids, extra dates (RDATE) and changes that carry on to the end of
 // the series (RANGE=THISANDFUTURE), checked with the independent reader.
 #include "StoreFixture.h"
+#include "TestPaths.h"
 
 #include "IndependentReader.h"
 
@@ -140,7 +141,7 @@ TEST_F(ForeignComponentsTest, ExtraDatesAndChangesToTheEndOfTheSeriesShowAndSurv
 
             const auto found = held(root(), uid, from, to);
             EXPECT_EQ(found.size(), c.occurrences);
-            reader.expect(readsItself ? path : QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QLatin1String(c.readBy), from, to, found);
+            reader.expect(readsItself ? path : storeFixtures() + QLatin1String(c.readBy), from, to, found);
             reader.verify();  // before the next edit rewrites the file
         }
         QFile::remove(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPaths.h"
+
 // The files a test wrote, read again by an independent iCalendar reader
 // (check_ics.py, with python3-icalendar and python3-recurring-ical-events),
 // whose occurrences must be the instants the organizer holds: the
@@ -113,7 +115,7 @@ private:
     }
     static QString script()
     {
-        return QStringLiteral(ZORAVEL_STORE_FIXTURES "/../check_ics.py");
+        return storeFixtures() + QStringLiteral("../check_ics.py");
     }
 
     // Whether python3 and the reader's modules are there; asked once.

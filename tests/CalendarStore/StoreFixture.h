@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPaths.h"
+
 #include "CalCalendarStore.h"
 #include "GregorianCalendar.h"
 #include "NotificationCenter.h"
@@ -44,7 +46,7 @@ protected:
 
     static QByteArray fixture(const QString& name)
     {
-        QFile file(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + name);
+        QFile file(storeFixtures() + name);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         return file.readAll();
     }

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "TestPaths.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -170,7 +171,7 @@ TEST_F(StoreReadingTest, UnusableFilesAndFoldersAreListedAndSkipped)
 TEST_F(StoreReadingTest, DamagedFilesAreReadAroundAndNeverWrittenOver)
 {
     const QString events = makeCalendarFolder(QStringLiteral("DAMAGED"), QStringLiteral("Damaged")) + QStringLiteral("/Events/");
-    const QStringList names = QDir(QStringLiteral(ZORAVEL_STORE_FIXTURES)).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+    const QStringList names = QDir(storeFixtures()).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
     ASSERT_FALSE(names.isEmpty());
     QRandomGenerator random(37);
     QHash<QString, QByteArray> written;

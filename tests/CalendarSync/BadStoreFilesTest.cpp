@@ -1,4 +1,5 @@
 #include "CalendarSyncFixture.h"
+#include "TestPaths.h"
 
 #include "LogCapture.h"
 
@@ -25,7 +26,7 @@ QByteArray eventFile(const char* uid)
 
 QByteArray fixtureBytes(const QString& name)
 {
-    QFile file(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + name);
+    QFile file(storeFixtures() + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing fixture");
 }
 

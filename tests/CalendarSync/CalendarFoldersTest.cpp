@@ -1,4 +1,5 @@
 #include "CalendarSyncFixture.h"
+#include "TestPaths.h"
 
 #include "LogCapture.h"
 #include "PropertyList.h"
@@ -364,7 +365,7 @@ TEST_F(CalendarFoldersTest, BadFilesAreNamedInTheLogWithTheirFault)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile fixture(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QString::fromLatin1(c.name));
+        QFile fixture(storeFixtures() + QString::fromLatin1(c.name));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         const QString path = writeEventFile(QString::fromLatin1(c.name), fixture.readAll());
         const QByteArray before = storeContent();
@@ -391,7 +392,7 @@ TEST_F(CalendarFoldersTest, BadFilesGiveNothingAndWriteNothing)
     const char* names[] = {"garbage.ics", "no-dtstart.ics", "no-uid.ics", "no-vevent.ics", "task.ics", "unknown-tzid.ics"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        QFile fixture(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QString::fromLatin1(name));
+        QFile fixture(storeFixtures() + QString::fromLatin1(name));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         const QByteArray bytes = fixture.readAll();
         // Under the store's own name for a uid, so the fallback reads it.

@@ -2,6 +2,7 @@
 // the zones other producers name, their all-day events, and edits of their
 // series. Every file written here is read again by an independent reader.
 #include "ExportsFixture.h"
+#include "TestPaths.h"
 
 #include "../CalendarStore/IndependentReader.h"
 #include "RecordingMainView.h"
@@ -45,7 +46,7 @@ Date startByOwnZoneDefinition(const QByteArray& bytes)
 
 QByteArray fixtureBytes(const QString& name)
 {
-    QFile file(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + name);
+    QFile file(storeFixtures() + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
 }
@@ -464,7 +465,7 @@ TEST_F(ForeignFilesTest, ExtraDatesAndChangesToTheEndOfTheSeriesShowInTheOrganiz
             const TaskPtr root = dataManager().getRootEventWithUID(QString::fromLatin1(c.uid));
             if (c.occurrences == 0) {
                 EXPECT_FALSE(root);
-                reader.expect(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QLatin1String(c.readBy), from, to, {});
+                reader.expect(storeFixtures() + QLatin1String(c.readBy), from, to, {});
                 continue;
             }
             ASSERT_TRUE(root);
@@ -476,7 +477,7 @@ TEST_F(ForeignFilesTest, ExtraDatesAndChangesToTheEndOfTheSeriesShowInTheOrganiz
                 if (item->endTime() > from && item->startTime() <= to)
                     found << IndependentReader::Occurrence{item->startTime(), item->endTime()};
             EXPECT_EQ(found.size(), c.occurrences);
-            reader.expect(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QLatin1String(c.readBy), from, to, found);
+            reader.expect(storeFixtures() + QLatin1String(c.readBy), from, to, found);
         }
         reader.verify();
     }

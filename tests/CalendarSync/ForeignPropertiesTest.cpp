@@ -2,6 +2,7 @@
 // independent reader reads it, and after the edit both read the written file
 // as the same, with every line the edit did not change kept.
 #include "ExportsFixture.h"
+#include "TestPaths.h"
 
 #include "../CalendarStore/IndependentReader.h"
 #include "TextTable.h"
@@ -121,7 +122,7 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
         const bool task = QByteArray(row.fixture).startsWith("due-");
         const QString path =
             calendarFolder() + (task ? QStringLiteral("/Tasks/") : QStringLiteral("/Events/")) + QLatin1String(row.fixture);
-        QFile fixture(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QLatin1String(row.fixture));
+        QFile fixture(storeFixtures() + QLatin1String(row.fixture));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         const QByteArray original = fixture.readAll();
         QFile::remove(path);

@@ -1,4 +1,5 @@
 #include "CalendarSyncFixture.h"
+#include "TestPaths.h"
 
 #include "../CalendarStore/IndependentReader.h"
 
@@ -724,7 +725,7 @@ TEST_F(ImportJobsTest, NoticesOfUnknownAndRepeatedUidsChangeNothing)
 TEST_F(ImportJobsTest, OutsideFilesTheStoreCannotReadLeaveTheLocalItemsAlone)
 {
     const auto fixture = [](const char* name) {
-        QFile file(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QLatin1String(name));
+        QFile file(storeFixtures() + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing fixture");
     };
     const QByteArray emptyCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nEND:VCALENDAR\r\n");

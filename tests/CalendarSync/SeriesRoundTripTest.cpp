@@ -5,6 +5,7 @@
 // moved as a whole by days and hours, as a drop on a day moves it. The
 // files read as the independent reader reads them.
 #include "ExportsFixture.h"
+#include "TestPaths.h"
 
 #include "../CalendarStore/IndependentReader.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 QByteArray fixtureBytes(const char* fixture)
 {
-    QFile file(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QLatin1String(fixture));
+    QFile file(storeFixtures() + QLatin1String(fixture));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fixture;
     return file.readAll();
 }
@@ -566,7 +567,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"new-york-daily-spring-night.ics", {0, 0}, {1, 0}, FromTheFourth, true, false, "America/New_York", true, 0, nullptr, 4},
         {"new-york-daily-autumn-night.ics", {0, 0}, {0, 0}, FromTheFourth, false, false, "America/New_York", true, 0, nullptr, 4},
     };
-    const QString fixtures = QStringLiteral(ZORAVEL_STORE_FIXTURES "/");
+    const QString fixtures = storeFixtures();
     for (const auto& c : cases)
         if (!c.machine) QFile::copy(fixtures + QLatin1String(c.fixture), calendarFolder() + QStringLiteral("/Events/") + QLatin1String(c.fixture));
     reopenStore();

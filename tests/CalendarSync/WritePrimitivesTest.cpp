@@ -1,4 +1,5 @@
 #include "CalendarSyncFixture.h"
+#include "TestPaths.h"
 
 #include "../CalendarStore/IndependentReader.h"
 
@@ -9,6 +10,7 @@
 #include "PropertyList.h"
 #include "Transaction.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QUuid>
@@ -426,7 +428,7 @@ TEST_F(WritePrimitivesTest, BadFilesOfOtherProgramsAreLeftAlone)
     const char* names[] = {"garbage.ics", "no-uid.ics", "no-dtstart.ics", "unknown-tzid.ics"};
     QMap<QString, QByteArray> written;
     for (const char* name : names) {
-        QFile fixture(QStringLiteral(ZORAVEL_STORE_FIXTURES "/") + QString::fromLatin1(name));
+        QFile fixture(storeFixtures() + QString::fromLatin1(name));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         const QByteArray bytes = fixture.readAll();
         written.insert(writeEventFile(QString::fromLatin1(name), bytes), bytes);

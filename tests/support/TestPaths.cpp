@@ -1,0 +1,6 @@
+#include "TestPaths.h"
+
+QString storeFixtures()
+{
+    return QStringLiteral(ZORAVEL_STORE_FIXTURES "/");
+}
