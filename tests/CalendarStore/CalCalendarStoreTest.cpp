@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "IndependentReader.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -135,6 +136,43 @@ TEST_F(CalendarStoreTest, SavedEventIsAFileThatLibicalReadsBackToTheSameFields)
     EXPECT_EQ(read->endDate(), event->endDate());
     EXPECT_EQ(read->timeZone(), QStringLiteral("Europe/Paris"));
     EXPECT_EQ(read->calendar()->uid(), calendar->uid());
+}
+
+// An hour that starts in the first pass of the autumn night's repeated hour
+// ends at the same clock time in the second: an event with a time there is
+// written in UTC, read back and by another reader as the same hour.
+// Elsewhere the zone stays.
+TEST_F(CalendarStoreTest, EventsInTheRepeatedHourKeepTheirInstants)
+{
+    struct Case {
+        const char* zone;
+        Date start;
+        bool inZone;  // the start written with the zone's wall-clock time
+    };
+    const Case cases[] = {
+        {"Europe/Paris", utc(2027, 10, 31, 0), false},      // 02:00 CEST to 02:00 CET
+        {"Europe/Paris", utc(2027, 10, 31, 1, 30), false},  // 02:30 CET, the second pass
+        {"America/New_York", utc(2027, 11, 7, 5), false},   // 01:00 EDT to 01:00 EST
+        {"Europe/Paris", utc(2027, 10, 31, 8), true},
+    };
+    const CalCalendarPtr calendar = newCalendar(QStringLiteral("Home"));
+    IndependentReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.zone)).arg(c.start.wholeSecondsSince1970()).toStdString());
+        CalEventPtr event = timedEvent(calendar, QStringLiteral("Night shift"), c.start);
+        event->setTimeZone(QString::fromLatin1(c.zone));
+        CalError error;
+        ASSERT_TRUE(store->saveEvent(event, CalSpanThisEvent, &error)) << error.text.toStdString();
+        const QString path = root() + QLatin1Char('/') + eventFilePath(calendar, event->uid());
+        EXPECT_EQ(readBytes(path).contains(QByteArray(QByteArray("DTSTART;TZID=") + c.zone)), c.inZone);
+        const CalEventPtr read = CalCalendarStore::create(root())->eventWithUID(event->uid(), Date());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->startDate(), c.start);
+        EXPECT_EQ(read->endDate(), c.start.dateByAddingTimeInterval(3600));
+        reader.expect(path, c.start.dateByAddingTimeInterval(-86400), c.start.dateByAddingTimeInterval(86400),
+                      {{c.start, c.start.dateByAddingTimeInterval(3600)}});
+    }
+    reader.verify();
 }
 
 // An all-day event is written with dates: the end is the day of the end

@@ -205,6 +205,42 @@ QList<std::pair<icalproperty*, Date>> recurrenceIdsOf(icalcomponent* changed, ic
     return dates;
 }
 
+// Whether the instant falls in the second pass of an hour a clock change
+// repeats (the autumn night's): its wall-clock time in the form's zone
+// means the first pass, to every reader that follows the standard.
+bool inRepeatedPass(const Date& date, const TimeForm& form, bool eitherPass = false)
+{
+    if (form.isDate || form.floating || !date) return false;
+    QTimeZone zone;
+    if (!form.foreign) {
+        if (form.tzid.isEmpty()) return false;
+        bool known = false;
+        zone = zoneOfName(form.tzid, &known);
+        if (!known) return false;
+    }
+    const auto wallOf = [&](const Date& at) { return form.foreign ? form.foreign->wall(at) : wallTime(at, zone, false); };
+    const icaltimetype wall = wallOf(date);
+    // Every clock change of the zones there are goes back by half an hour,
+    // an hour or two.
+    for (const double shift : {1800.0, 3600.0, 7200.0})
+        for (const double sign : {-1.0, eitherPass ? 1.0 : -1.0})
+            if (icaltime_compare(wallOf(date.dateByAddingTimeInterval(sign * shift)), wall) == 0) return true;
+    return false;
+}
+
+// The form of a time of one changed occurrence: in the second pass of a
+// repeated hour, UTC, the only way to name that instant. An event that does
+// not repeat (single) goes in UTC with either time in either pass: readers
+// differ on which pass a wall-clock time there means, and none on UTC.
+TimeForm formAtInstant(const Date& date, const TimeForm& form, bool single = false, const Date& other = Date())
+{
+    if (!inRepeatedPass(date, form, single) && !(single && inRepeatedPass(other, form, true))) return form;
+    TimeForm utc = form;
+    utc.tzid.clear();
+    utc.foreign.reset();
+    return utc;
+}
+
 icalproperty* timeProperty(icalproperty_kind kind, const Date& date, const TimeForm& form)
 {
     icalproperty* property = icalproperty_new(kind);
@@ -628,8 +664,17 @@ void writeEventFields(icalcomponent* root, icalcomponent* event, const QString& 
         removeAll(event, ICAL_DTSTART_PROPERTY);
         removeAll(event, ICAL_DTEND_PROPERTY);
         removeAll(event, ICAL_DURATION_PROPERTY);
-        icalcomponent_add_property(event, timeProperty(ICAL_DTSTART_PROPERTY, fields.start, form));
-        if (!endLeftOut) icalcomponent_add_property(event, timeProperty(ICAL_DTEND_PROPERTY, end, form));
+        // An hour from the first pass of the autumn night's repeated hour to
+        // the second, in its zone, would read as no time at all. A series'
+        // start keeps its zone, which its rule repeats in.
+        const bool ownTimes = !(master && fields.rule.has_value());
+        const bool single = master && !fields.rule.has_value();
+        const Date otherEnd = endLeftOut ? Date() : end;
+        icalcomponent_add_property(event, timeProperty(ICAL_DTSTART_PROPERTY, fields.start,
+                                                       ownTimes ? formAtInstant(fields.start, form, single, otherEnd) : form));
+        if (!endLeftOut)
+            icalcomponent_add_property(
+                event, timeProperty(ICAL_DTEND_PROPERTY, end, ownTimes ? formAtInstant(end, form, single, fields.start) : form));
         zoneSpanChanged = true;
     }
 
