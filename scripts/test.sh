@@ -71,13 +71,16 @@ scripts/with-display.sh bash -c 'run_ctest build -L xcb'
 
 # -O1 with line tables only: reports keep their files and lines, and it
 # compiles about a fifth faster than -O2 -g. The benchmarks test nothing and
-# stay out; the fuzz drivers are built here, from the same libraries.
+# stay out; the fuzz drivers are built here, from the same libraries. No
+# precompiled headers: clang is handed one by a path inside the build folder
+# that ccache cannot count relative to the clone, so a fresh clone missed
+# every compile; without them it finds them in the cache like the g++ build.
 phase "sanitizer build"
 # Configured afresh when missing, or when made before it held the fuzz drivers.
 if ! grep -q '^ZORAVEL_FUZZ:BOOL=ON' "build-asan/CMakeCache.txt" 2>/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-    -DZORAVEL_SANITIZE=ON -DZORAVEL_FUZZ=ON -DZORAVEL_BENCH=OFF
+    -DZORAVEL_SANITIZE=ON -DZORAVEL_FUZZ=ON -DZORAVEL_BENCH=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
 fi
 cmake --build build-asan --parallel "$jobs"
 
