@@ -353,6 +353,9 @@ public:
     // Takes in the file of a linked event beyond the sync window, found in
     // its own calendar near where its row starts; false when none is there.
     bool takeInBeyondTheWindow(CoreData& manager, const TaskPtr& root);
+    // The calendar another program moved the file of the event of that uid
+    // into, when its own calendar no longer holds it; empty otherwise.
+    QString calendarMovedTo(const CoreData& manager, const QString& uid) const;
     bool storeTaskIsGone(const QString& uid, const TaskPtr& localItem) const;
     // Takes the deletes withheld so far whose calendar now reads in full;
     // true when it deleted some.
@@ -599,7 +602,7 @@ private:
     QSet<qint64> m_writesNotPushed;
     // The size and digest of every record while a full sync pairs the
     // items (its thread only): a file as recorded is not read again.
-    std::optional<QHash<qint64, std::pair<qint64, qint64>>> m_recordStamps;
+    std::optional<QHash<qint64, iCalSync::StoreFileStamp>> m_recordStamps;
     // Deletes of events and tasks withheld because a file of their calendar
     // could not be read; the import jobs (one at a time, under the flag)
     // take them once it can.

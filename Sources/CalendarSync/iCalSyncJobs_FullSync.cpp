@@ -1202,14 +1202,16 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     const QHash<QString, qint64> readMarks = iCalSync::storeReadMarks(m_iCalStore->rootPath());
     const CalCalendarStore::EventFilesModified modified = m_iCalStore->eventFilesModifiedSince(readMarks);
     // An item with a record of its file is changed when the file is no
-    // longer that version, whatever its time says and whichever path the
-    // folder is reached by; the marks serve the items without one.
+    // longer that version, or lies in another calendar now, whatever its
+    // time says and whichever path the folder is reached by; the marks
+    // serve the items without one.
     const auto changedSinceTakenIn = [&](const Task& item) {
         if (m_recordStamps) {
             const auto stamp = m_recordStamps->constFind(item.primaryKey());
             if (stamp != m_recordStamps->cend())
                 return !m_iCalStore->eventFilePath(item.iCalUID()).isEmpty()
-                       && !m_iCalStore->fileIsVersion(item.iCalUID(), false, stamp->first, quint64(stamp->second));
+                       && !m_iCalStore->fileIsVersion(item.iCalUID(), false, stamp->size, quint64(stamp->digest),
+                                                      stamp->calendarUid);
         }
         return modified.uids.contains(item.iCalUID());
     };
@@ -1328,9 +1330,12 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
         const qint64 days = qint64(std::trunc(occurrence.timeIntervalSinceDate(now) / secondsPerDay));
         if (!(-windowStart < days && days < windowEnd)) {
             const qint64 key = item->primaryKey();
-            if (lookBeyond && !m_writesNotPushed.contains(key) && !m_splitsNotDone.contains(key) && !fileIsThere(item)
-                && storeEventIsGone(item->iCalUID(), item))
-                gone << item->iCalUID();
+            if (lookBeyond && !m_writesNotPushed.contains(key) && !m_splitsNotDone.contains(key) && !fileIsThere(item)) {
+                if (storeEventIsGone(item->iCalUID(), item))
+                    gone << item->iCalUID();
+                else if (!calendarMovedTo(*manager, item->iCalUID()).isEmpty())
+                    takeInBeyondTheWindow(*manager, item);  // its file moved to another calendar
+            }
             continue;
         }
         localSettled[size_t(i)] = true;

@@ -399,18 +399,47 @@ bool iCalSyncJobs::storeEventIsGone(const QString& uid, const TaskPtr& localItem
     return true;
 }
 
+QString iCalSyncJobs::calendarMovedTo(const CoreData& manager, const QString& uid) const
+{
+    // A copy's name says its calendar: a copy does not move.
+    if (!CalCalendarStore::calendarOfCopy(uid).isEmpty()) return {};
+    CalError error;
+    const CalEventPtr file = m_iCalStore->eventWithUID(uid, Date(), &error);
+    if (!file || !file->calendar()) return {};
+    const QString calendarUid = file->calendar()->uid();
+    // Held here as that calendar's own item, it is that item's file.
+    if (manager.getRootEventWithUID(CalCalendarStore::copyUid(uid, calendarUid))) return {};
+    const TaskPtr holder = manager.getRootEventWithUID(uid);
+    const CalendarPtr there = manager.calendarWithICalUID(calendarUid);
+    if (!there || (holder && holder->calendarId() == there->primaryKey())) return {};
+    return calendarUid;
+}
+
 bool iCalSyncJobs::takeInBeyondTheWindow(CoreData& manager, const TaskPtr& root)
 {
     const Date near = root->startTime();
-    const CalendarPtr category = manager.calendarWithPrimaryKey(root->calendarId());
+    CalendarPtr category = manager.calendarWithPrimaryKey(root->calendarId());
     if (!near || !category || category->iCalUID().isEmpty()) return false;
     CalError error;
-    CalCalendarList own;
-    for (const CalCalendarPtr& calendar : m_iCalStore->calendars(&error))
-        if (calendar && calendar->uid() == category->iCalUID()) own << calendar;
-    if (!error.ok() || own.isEmpty()) return false;
+    const CalCalendarList calendars = m_iCalStore->calendars(&error);
+    if (!error.ok()) return false;
     // Its own calendar's file only: one uid may name another calendar's
-    // item too.
+    // item too. Gone from there, a file of the uid in one other calendar
+    // that no item here holds is its file, moved there by another program:
+    // the item follows it, or the next edit would write it back.
+    QString calendarUid = category->iCalUID();
+    if (m_iCalStore->uidInCalendar(calendarUid, root->iCalUID(), false).isEmpty()) {
+        const QString movedTo = calendarMovedTo(manager, root->iCalUID());
+        category = movedTo.isEmpty() ? nullptr : manager.calendarWithICalUID(movedTo);
+        if (!category) return false;
+        calendarUid = movedTo;
+        qInfo().noquote() << "Calendar store: event" << root->iCalUID() << "was moved into calendar" << movedTo
+                          << "by another program; it follows";
+    }
+    CalCalendarList own;
+    for (const CalCalendarPtr& calendar : calendars)
+        if (calendar && calendar->uid() == calendarUid) own << calendar;
+    if (own.isEmpty()) return false;
     constexpr double twoDays = 2 * 86400.0;
     const auto firstNear = [&](const Date& at) {
         CalPredicate predicate = CalCalendarStore::eventPredicateWithStartDate(
@@ -423,7 +452,7 @@ bool iCalSyncJobs::takeInBeyondTheWindow(CoreData& manager, const TaskPtr& root)
         // Moved further by the other program: found where its file's start
         // lies now.
         const CalEventPtr file = m_iCalStore->eventWithUID(root->iCalUID(), Date(), &error);
-        if (file && file->calendar() && file->calendar()->uid() == category->iCalUID() && file->startDate())
+        if (file && file->calendar() && file->calendar()->uid() == calendarUid && file->startDate())
             found = firstNear(file->startDate());
     }
     // Not found, the version the row was read from stays kept, so that a

@@ -186,7 +186,8 @@ void iCalSyncJobs::recordFileTakenIn(qint64 itemKey, const QString& uid, bool ta
     if (itemKey <= 0 || uid.isEmpty() || uid.startsWith(pendingStoreCopyMark)) return;
     if (m_recordStamps) {
         const auto stamp = m_recordStamps->constFind(itemKey);
-        if (stamp != m_recordStamps->cend() && m_iCalStore->fileIsVersion(uid, task, stamp->first, quint64(stamp->second)))
+        if (stamp != m_recordStamps->cend()
+            && m_iCalStore->fileIsVersion(uid, task, stamp->size, quint64(stamp->digest), stamp->calendarUid))
             return;
     }
     const std::optional<CalCalendarStore::FileVersion> version = m_iCalStore->fileVersion(uid, task);

@@ -190,14 +190,15 @@ std::optional<iCalSync::StoreFileRecord> iCalSync::storeFileRecord(qint64 itemKe
     return record;
 }
 
-QHash<qint64, std::pair<qint64, qint64>> iCalSync::storeFileRecordStamps()
+QHash<qint64, iCalSync::StoreFileStamp> iCalSync::storeFileRecordStamps()
 {
-    QHash<qint64, std::pair<qint64, qint64>> stamps;
+    QHash<qint64, StoreFileStamp> stamps;
     RecordGuard guard;
-    QueryStatement query("SELECT itemKey, size, digest FROM StoreFileRecords WHERE text IS NOT NULL");
+    QueryStatement query("SELECT itemKey, calendarUid, size, digest FROM StoreFileRecords WHERE text IS NOT NULL");
     while (query.nextRow())
         stamps.insert(sqlite3_column_int64(query.get(), 0),
-                      {sqlite3_column_int64(query.get(), 1), sqlite3_column_int64(query.get(), 2)});
+                      {RecordStore::columnText(query.get(), 1), sqlite3_column_int64(query.get(), 2),
+                       sqlite3_column_int64(query.get(), 3)});
     return stamps;
 }
 

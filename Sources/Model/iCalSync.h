@@ -183,9 +183,14 @@ public:
     };
     [[nodiscard]] static bool keepStoreFileRecord(qint64 itemKey, const StoreFileRecord& record);
     static std::optional<StoreFileRecord> storeFileRecord(qint64 itemKey);
-    // Of every record, by item key: the size and digest of its version, read
-    // at once for a pass over every item.
-    static QHash<qint64, std::pair<qint64, qint64>> storeFileRecordStamps();
+    // Of every record, by item key: the calendar, size and digest of its
+    // version, read at once for a pass over every item.
+    struct StoreFileStamp {
+        QString calendarUid;
+        qint64 size = 0;
+        qint64 digest = 0;
+    };
+    static QHash<qint64, StoreFileStamp> storeFileRecordStamps();
     // A refused change of an item without a record keeps the digest form
     // of the version last taken in, until the change is written.
     static bool keepStoreWriteBase(qint64 itemKey, const QByteArray& base);

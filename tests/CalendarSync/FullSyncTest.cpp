@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QMap>
 #include <QTemporaryDir>
@@ -479,14 +480,19 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
     // event beyond the window is read at the next start's sync: a write from
     // here would otherwise put its old fields back. Also when the changed
     // file carries an older time than the last sync's (copied in with its
-    // times kept): it is no longer the version taken in.
+    // times kept): it is no longer the version taken in. Moved into another
+    // calendar's folder, it follows into that calendar's category, else the
+    // next edit would write it back where it was.
     const struct {
         const char* name;
         QByteArray title;
         bool olderTime;
+        bool toTrips = false;
     } changedWhileStopped[] = {
         {"retitled", "Far and later", false},
         {"retitled, copied in with an older time", "Far, copied in", true},
+        {"moved into another calendar as it was", "Far, copied in", false, true},
+        {"retitled in the calendar it was moved into", "Far, moved", false},
     };
     QFile farFile(store->eventFilePath(far->uid()));
     for (const auto& row : changedWhileStopped) {
@@ -504,11 +510,19 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
             ASSERT_TRUE(farFile.setFileTime(QDateTime::currentDateTime().addYears(-1), QFileDevice::FileModificationTime));
         }
         farFile.close();
+        if (row.toTrips) {
+            const QString movedPath = QStringLiteral("%1/%2.calendar/Events/%3")
+                                          .arg(storeFolder.path(), eventsOnly, QFileInfo(farFile).fileName());
+            ASSERT_TRUE(farFile.rename(movedPath));
+        }
         reopenStore();
         jobs->backgroundFullSync();
-        EXPECT_EQ(dataManager().taskWithPrimaryKey(farLocal->primaryKey())->taskName(), QString::fromUtf8(row.title));
+        const TaskPtr farRow = dataManager().taskWithPrimaryKey(farLocal->primaryKey());
+        EXPECT_EQ(farRow->taskName(), QString::fromUtf8(row.title));
+        EXPECT_EQ(farRow->calendarId(), (farFile.fileName().contains(eventsOnly) ? tripsCategory : category)->primaryKey());
         EXPECT_EQ(rows(QStringLiteral("1")), before);
     }
+    EXPECT_EQ(store->eventFilePath(far->uid()), farFile.fileName()) << "one file, where the other program put it";
 
     // Newer but as read (the organizer's own writes since): the marks move,
     // and the lists the start loaded stay, as nothing of theirs changed.

@@ -549,11 +549,13 @@ QList<CalCalendarStore::FileVersion> CalCalendarStore::takeWrittenVersions()
     return versions;
 }
 
-bool CalCalendarStore::fileIsVersion(const QString& uid, bool task, qint64 size, quint64 digest) const
+bool CalCalendarStore::fileIsVersion(const QString& uid, bool task, qint64 size, quint64 digest,
+                                     const QString& calendarUid) const
 {
     std::lock_guard lock(m_mutex);
     const auto location = locateItemLocked(uid, task);
-    return location && location->file->usable() && location->file->size == size && location->file->fingerprint == digest;
+    return location && location->file->usable() && location->file->size == size && location->file->fingerprint == digest
+           && (calendarUid.isEmpty() || location->calendar->calendar.uid() == calendarUid);
 }
 
 bool CalCalendarStore::keepTakenInText(const QString& uid, bool task, const QByteArray& text)

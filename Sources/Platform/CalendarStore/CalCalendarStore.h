@@ -219,8 +219,9 @@ public:
     // else the file read. Nothing when the store knows no usable file.
     std::optional<FileVersion> fileVersion(const QString& uid, bool task) const;
     // Whether the uid's file is still the version of that size and digest
-    // (no read: the index's own).
-    bool fileIsVersion(const QString& uid, bool task, qint64 size, quint64 digest) const;
+    // (no read: the index's own), in that calendar when one is named.
+    bool fileIsVersion(const QString& uid, bool task, qint64 size, quint64 digest,
+                       const QString& calendarUid = QString()) const;
     // The versions of the item files this store wrote since the last call
     // (and not handed out by fileVersion since), each as the index holds it
     // still; a file changed again since is left out. The texts are not kept.
