@@ -28,7 +28,16 @@
 
 namespace StoreCrashTests {
 
-const int killedRuns = 20;
+// CI's rounds and seed; ZORAVEL_KILL_ROUNDS and ZORAVEL_KILL_SEED run
+// longer or other ones by hand.
+const int killedRuns = qEnvironmentVariableIntValue("ZORAVEL_KILL_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("ZORAVEL_KILL_ROUNDS")
+                           : 20;
+quint32 killSeed(quint32 fixed)
+{
+    return qEnvironmentVariableIsSet("ZORAVEL_KILL_SEED") ? quint32(qEnvironmentVariableIntValue("ZORAVEL_KILL_SEED"))
+                                                          : fixed;
+}
 
 struct KilledCase;
 
@@ -222,7 +231,7 @@ QStringList addToEventFiles(const QString& store, const QByteArray& line)
 void StoreCrashTest::runKilled(const KilledCase& c)
 {
     SCOPED_TRACE(c.name);
-    QRandomGenerator random(20261209);
+    QRandomGenerator random(killSeed(20261209));
     QProcess seeding;
     start(seeding, c.seed);
     ASSERT_TRUE(seeding.waitForFinished(60000));
@@ -358,7 +367,7 @@ TEST_F(StoreCrashTest, TasksConvertedOrMovedOutOfTheStoreAreThereOnceAfterAKill)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         SetUp();
-        QRandomGenerator random(20260214);
+        QRandomGenerator random(killSeed(20260214));
         ASSERT_NO_FATAL_FAILURE(seedEmptyCalendar());
         QStringList converted;
         for (int run = 0; run <= killedRuns; ++run) {
@@ -418,7 +427,7 @@ TEST_F(StoreCrashTest, SeriesSplitThisAndFutureAreThereOnceAfterAKill)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        QRandomGenerator random(20261211);
+        QRandomGenerator random(killSeed(20261211));
         ASSERT_NO_FATAL_FAILURE(seedEmptyCalendar());
         QProcess writer;
         if (c.otherWriter) {
