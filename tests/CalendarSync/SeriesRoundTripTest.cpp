@@ -417,7 +417,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
     Clock::setFixed(local(2027, 1, 10, 12));
     setting->setICalSyncWindowEnd(400);
     setting->setTzSupport(true);
-    enum Edit { WholeSeries, FromTheFourth, FromTheFourthStopped, FourthAlone, Renamed, Retitled };
+    enum Edit { WholeSeries, FromTheFourth, FromTheFourthStopped, FourthAlone, FourthDeleted, Renamed, Retitled };
     const struct {
         const char* fixture;
         int days[2], hours[2];  // two moves, one after the other (from the fourth: the first)
@@ -516,6 +516,10 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"defined-only-zone-weekday.ics", {0, 0}, {0, 0}, Retitled},
         {"weekly-ordinal-weekday.ics", {0, 0}, {0, 0}, Retitled},
         {"change-of-excluded-date.ics", {0, 0}, {0, 0}, Retitled},
+        // A zone name the file defines twice, differently: read by its first
+        // definition, and both written back in their order.
+        {"zone-defined-twice.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 6},
+        {"zone-defined-twice.ics", {0, 0}, {0, 0}, FourthDeleted, true, false, "Europe/Paris", true, 6},
         // Beside a master of a later SEQUENCE excluding its date, an older
         // change is hidden (deleted since), one as new still shows: three
         // occurrences. (The installed readers still show the older change.)
@@ -613,7 +617,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         const TaskPtr read = dataManager().getRootEventWithUID(uid);
         ASSERT_TRUE(read) << uid.toStdString();
         const qint64 key = read->primaryKey();
-        const qsizetype count = shown(key, from, to).size();
+        qsizetype count = shown(key, from, to).size();
         if (c.meant) {
             EXPECT_EQ(count, c.meant);
         }
@@ -675,6 +679,11 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
             moveBy(fourth, c.days[0], c.hours[0]);
             ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(fourth));
             settle();
+        } else if (c.edit == FourthDeleted) {
+            ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(shown(key, from, to)[3]));
+            settle();
+            --count;
+            starts.removeAt(3);
         } else if (c.edit == Renamed || c.edit == Retitled) {
             const TaskPtr root = dataManager().getRootEventWithUID(uid);
             root->setTaskName(QStringLiteral("Renamed"));
@@ -722,7 +731,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
             EXPECT_EQ(shownByAll(), count) << "after a full sync " << pass;
             EXPECT_EQ(shownTimes(), timesBefore) << pass;
         }
-        if (c.edit == Retitled) {
+        if (c.edit == Retitled || c.edit == FourthDeleted) {
             QList<Date> startsAfter;
             for (const TaskPtr& item : shown(key, from, to)) startsAfter << item->startTime();
             EXPECT_EQ(startsAfter, starts);
@@ -759,6 +768,17 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
             // (The rules of a zone's definition the writer adds are not the event's.)
             const auto eventRules = [](const QString& text) { return text.section(QStringLiteral("BEGIN:VEVENT"), 1).count(QStringLiteral("\nRRULE")); };
             EXPECT_EQ(eventRules(written), eventRules(before));
+            // The file's zone definitions stay as they were, in their order.
+            if (c.edit == Retitled || c.edit == FourthDeleted) {
+                const auto definitions = [](const QString& text) {
+                    QStringList found;
+                    for (const QString& part : text.split(QStringLiteral("BEGIN:VTIMEZONE")).mid(1))
+                        found << part.section(QStringLiteral("END:VTIMEZONE"), 0, 0);
+                    return found;
+                };
+                EXPECT_EQ(definitions(written).join(QLatin1Char('|')).toStdString(),
+                          definitions(before).join(QLatin1Char('|')).toStdString());
+            }
             // A new title leaves the rule and the times as they were written.
             if (c.edit == Retitled) {
                 for (const char* field : {"\nRRULE", "\nDTSTART", "\nDTEND", "\nDURATION"})

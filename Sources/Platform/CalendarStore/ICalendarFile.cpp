@@ -206,6 +206,24 @@ void prepareLibical()
     });
 }
 
+// libical puts each zone definition it reads before those it read earlier,
+// and writes them so: a file's definitions would come back reversed from
+// every save. They are put back in the file's order, so that a save keeps
+// it and the first definition of a name is the file's first.
+void zonesInFileOrder(icalcomponent* root)
+{
+    for (icalcomponent* calendar : calendarsOf(root)) {
+        QList<icalcomponent*> zones;
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
+            zones << c;
+        if (zones.size() < 2) continue;
+        for (icalcomponent* zone : zones) icalcomponent_remove_component(calendar, zone);
+        // Each one added goes before those added already.
+        for (icalcomponent* zone : zones) icalcomponent_add_component(calendar, zone);
+    }
+}
+
 // The component of iCalendar text; null when libical makes none of it.
 icalcomponent* parseText(const QByteArray& bytes)
 {
@@ -216,6 +234,7 @@ icalcomponent* parseText(const QByteArray& bytes)
     icalparser_set_gen_data(parser, &feed);
     icalcomponent* component = icalparser_parse(parser, nextLine);
     icalparser_free(parser);
+    if (component) zonesInFileOrder(component);
     return component;
 }
 

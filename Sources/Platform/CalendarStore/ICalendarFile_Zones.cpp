@@ -88,14 +88,6 @@ bool readableZoneDefinition(icalcomponent* definition)
     return usableZoneDefinition(definition);
 }
 
-QByteArray definitionText(icalcomponent* definition)
-{
-    char* written = icalcomponent_as_ical_string_r(definition);
-    QByteArray bytes(written ? written : "");
-    icalmemory_free_buffer(written);
-    return bytes;
-}
-
 // A definition's name without its control characters (but the tab). libical
 // writes some of them (a backspace, a form feed) without them, and a save
 // puts back the file's own spelling of a line that libical writes alike in
@@ -111,10 +103,8 @@ QString withoutControls(const QString& name)
 // The VTIMEZONE of that TZID in the calendar the property belongs to,
 // under that name or under it with control characters. A
 // file may define one name twice (calendars pasted together, a broken
-// copy). The one read is one that gives a zone, and among several that do,
-// the same one whatever their order: libical writes a calendar's zone
-// definitions in the reverse of the order it read them, so a choice by
-// order would read the file's times in another zone after each save.
+// copy). The one read is the first that gives a zone, as other readers
+// read such a file (its definitions stay in their order through a save).
 icalcomponent* zoneDefinitionFor(icalproperty* property, const QString& tzid)
 {
     icalcomponent* component = property ? icalproperty_get_parent(property) : nullptr;
@@ -129,17 +119,9 @@ icalcomponent* zoneDefinitionFor(icalproperty* property, const QString& tzid)
         if (name == tzid || (!usableUid(name) && withoutControls(name) == tzid)) definitions << c;
     }
     if (definitions.size() <= 1) return definitions.value(0);
-    icalcomponent* chosen = nullptr;
-    QByteArray chosenText;
-    for (icalcomponent* c : definitions) {
-        if (!readableZoneDefinition(c)) continue;
-        const QByteArray written = definitionText(c);
-        if (!chosen || written < chosenText) {
-            chosen = c;
-            chosenText = written;
-        }
-    }
-    return chosen ? chosen : definitions.first();
+    for (icalcomponent* c : definitions)
+        if (readableZoneDefinition(c)) return c;
+    return definitions.first();
 }
 
 // Seconds east of UTC a definition gives at an instant.
