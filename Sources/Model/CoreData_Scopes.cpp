@@ -260,6 +260,30 @@ OccurrencesUpTo runOfSeries(RecurrenceSeries run, const Date& first, bool ends)
     };
 }
 
+// A series moved as a whole keeps its number of occurrences (above), but an
+// end moved by the days the start moved counts others where the rule names
+// several weekdays: Mondays to Fridays from a Monday to a Friday, moved to
+// start on Tuesday and end on Saturday, loses the Monday it still counts to.
+// It then ends with its own occurrence of that number, as far past it as
+// the end was past the last one before.
+void endAtSameCount(Task& event, const Task& stored)
+{
+    if (event.repeatType() <= 0 || event.isRepeatForever() != 0 || !event.repeatEndDate() || !stored.repeatEndDate())
+        return;
+    const QList<Date> before = runOfSeries(stored.recurrenceSeries(), stored.repeatStartDate(), true)(stored.repeatEndDate());
+    const QList<Date> after = runOfSeries(event.recurrenceSeries(), event.repeatStartDate(), true)(event.repeatEndDate());
+    if (before.isEmpty() || after.size() == before.size()) return;
+    const OccurrencesUpTo unended = runOfSeries(event.recurrenceSeries(), event.repeatStartDate(), false);
+    double span = event.repeatEndDate().timeIntervalSinceDate(event.repeatStartDate()) + 7 * 86400.0;
+    for (int tries = 0; tries < 4; ++tries, span *= 2) {
+        const QList<Date> run = unended(event.repeatStartDate().dateByAddingTimeInterval(span));
+        if (run.size() < before.size()) continue;
+        event.setRepeatEndDate(Utilities::newDateFromDate(run[before.size() - 1],
+                                                          stored.repeatEndDate().timeIntervalSinceDate(before.last())));
+        return;
+    }
+}
+
 std::optional<MovedOccurrence> occurrenceMovedWithSeries(const Task& event, const Task& root)
 {
     const Date picked = event.occurrence();
@@ -537,6 +561,7 @@ bool CoreData::doEditAllOperatorWithEvent(const TaskPtr& event, bool autoSyncZVW
     // as the close of its day, which every reader takes whatever offset
     // the series started in.
     if (endMoved && days != 0) endAtCloseOfDay(*event);
+    if (endMoved) endAtSameCount(*event, *stored);
     // A root without a rule has no time of day its occurrences share: its
     // detached rows are a file's extra dates or other changed occurrences,
     // each at its own time. They move only by what the root moved (nothing,

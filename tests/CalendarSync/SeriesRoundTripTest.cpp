@@ -464,6 +464,8 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // in UTC, retitled, and (in New York) moved, keeping its TZID.
         {"utc-zone-weekly-across-change.ics", {0, 0}, {0, 0}, Retitled},
         {"counted-once.ics", {1, 0}, {0, 0}},
+        // Mondays to Fridays, counted: a day later, still fifteen (the last a Monday).
+        {"weekdays-counted.ics", {1, 0}, {0, 0}, WholeSeries, true, false, nullptr, true, 15},
         // A start off its rule, the readers counting the rule without it:
         // its first occurrence moved by a change, and a rule of one with its
         // start excluded.
