@@ -568,8 +568,17 @@ bool CoreData::doEditAllOperatorWithEvent(const TaskPtr& event, bool autoSyncZVW
     // for a new title), as the store moves them.
     const bool ownTimes = stored && stored->repeatType() <= 0 && event->repeatType() <= 0;
     const double moved = ownTimes ? start.timeIntervalSinceDate(stored->startTime()) : 0;
+    // A file's deleted date off the series' time of day (midnight of a timed
+    // series) deletes no occurrence: it moves by what the series moved
+    // (nothing, for a new title), never onto an occurrence it would hide.
+    const Date from = former ? former : stored ? stored->startTime() : Date();
+    const double wallMove =
+        from ? Utilities::toDBDate(start).timeIntervalSince1970() - Utilities::toDBDate(from).timeIntervalSince1970() : 0;
     const auto retimed = [&](const Date& occurrence) {
-        return ownTimes ? Utilities::newDateFromDate(occurrence, moved) : retimedOccurrence(occurrence, start, days);
+        if (ownTimes) return Utilities::newDateFromDate(occurrence, moved);
+        if (from && Utilities::newDateOnDate(occurrence, from) != Utilities::newDateOnDate(occurrence, occurrence))
+            return Utilities::newDateFromDate(occurrence, wallMove);
+        return retimedOccurrence(occurrence, start, days);
     };
     event->setRepeatExceptions(retimedExceptions(event->repeatExceptions(), retimed));
     fetchPrevEvent(event, event->primaryKey());

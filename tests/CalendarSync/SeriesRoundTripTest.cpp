@@ -518,6 +518,13 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"defined-only-zone-weekday.ics", {0, 0}, {0, 0}, Retitled},
         {"weekly-ordinal-weekday.ics", {0, 0}, {0, 0}, Retitled},
         {"change-of-excluded-date.ics", {0, 0}, {0, 0}, Retitled},
+        // A holiday feed's change of its first occurrence on that same day: one day.
+        {"first-occurrence-overridden-all-day.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 1},
+        // A deleted date at midnight of a timed series removes none of its
+        // occurrences; extra dates given as periods are each one occurrence
+        // (the python reader fails on periods).
+        {"exdate-midnight-of-timed.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 6},
+        {"rdate-periods.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 5},
         // A zone name the file defines twice, differently: read by its first
         // definition, and both written back in their order.
         {"zone-defined-twice.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 6},
