@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <ctime>
+
 #include <unistd.h>
 
 namespace {
@@ -272,14 +274,29 @@ TEST_F(StoreReadingTest, RulesOfOtherFrequenciesExpandAndRulesThatCannotGiveTheM
     writeBytes(events + QStringLiteral("setpos.ics"), file("setpos", "FREQ=MONTHLY;BYDAY=TH;BYSETPOS=6"));
     writeBytes(events + QStringLiteral("april.ics"), file("april", "FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=31"));
     writeBytes(events + QStringLiteral("february.ics"), file("february", "FREQ=MONTHLY;BYMONTHDAY=30;BYMONTH=2"));
+    // The second Tuesday as a month's second one, the second Wednesday on the
+    // 2nd: libical searches centuries for them (a second each read).
+    writeBytes(events + QStringLiteral("second.ics"), file("second", "FREQ=MONTHLY;BYDAY=2TU;BYSETPOS=2"));
+    writeBytes(events + QStringLiteral("wednesday.ics"), file("wednesday", "FREQ=MONTHLY;BYDAY=2WE;BYMONTHDAY=2"));
     // A weekday's ordinal outside months and years: that weekday, as other readers read it.
     writeBytes(events + QStringLiteral("daily.ics"), file("daily", "FREQ=DAILY;BYDAY=1MO"));
+    // Week 53 in years that have one, never the next year's first week in
+    // a year of 52 (29 December 2014).
+    writeBytes(events + QStringLiteral("week53.ics"), file("week53", "FREQ=YEARLY;BYWEEKNO=53;BYDAY=MO"));
 
     QStringList seen;
+    const std::clock_t before = std::clock();
     for (const CalEventPtr& event : eventsBetween(paris(2014, 3, 1), paris(2014, 3, 31))) seen << describe(event);
+    EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 1.0);
     EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(),
               "april 5 9:00 | bad 5 9:00 | daily 5 9:00 | december 5 9:00 | february 5 9:00 | hourly 5 9:00 | runaway 5 9:00"
-              " | setpos 5 9:00 | sixth 5 9:00 | hourly 5 11:00 | hourly 5 13:00 | daily 10 9:00 | daily 17 9:00 | daily 24 9:00");
+              " | second 5 9:00 | setpos 5 9:00 | sixth 5 9:00 | wednesday 5 9:00 | week53 5 9:00 | hourly 5 11:00 | hourly 5 13:00 | daily 10 9:00 | daily 17 9:00"
+              " | daily 24 9:00");
+    QStringList weeks;
+    for (const CalEventPtr& event : eventsBetween(paris(2014, 6, 1), paris(2021, 6, 1)))
+        if (event->uid() == QLatin1String("week53"))
+            weeks << QDateTime::fromSecsSinceEpoch(event->startDate().wholeSecondsSince1970(), QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(weeks.join(QLatin1Char(' ')).toStdString(), "2015-12-28 2020-12-28");
     const CalEventPtr hourly = store->eventWithUID(QStringLiteral("hourly"), Date());
     ASSERT_TRUE(hourly && hourly->recurrenceRule());
     EXPECT_EQ(hourly->recurrenceRule()->recurrenceType(), CalRecurrenceRule::Other);

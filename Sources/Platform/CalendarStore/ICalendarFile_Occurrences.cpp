@@ -3,6 +3,7 @@
 
 #include "GregorianCalendar.h"
 
+#include <QDate>
 #include <QSet>
 
 #include <algorithm>
@@ -86,6 +87,160 @@ ICalOccurrence occurrenceOf(const ICalEventData& master, const Date& occurrence,
     return {change, start, endOfOccurrence(*change, start), occurrence, false};
 }
 
+bool listed(const short* values, int size)
+{
+    return size > 0 && values[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// The first day of week 1 of a year whose weeks begin on weekStart (1
+// Sunday .. 7 Saturday): the first week with four days or more of the year.
+QDate firstDayOfWeekOne(int year, int weekStart)
+{
+    const QDate january1(year, 1, 1);
+    const int sinceWeekStart = (january1.dayOfWeek() % 7 + 1 - weekStart + 7) % 7;
+    return january1.addDays(sinceWeekStart <= 3 ? -sinceWeekStart : 7 - sinceWeekStart);
+}
+
+// Whether a day lies in one of the weeks a BYWEEKNO lists (negative ones
+// counted from the year's last week). libical also gives a 53rd week to a
+// year of 52: the days of the next year's first week.
+bool inListedWeek(const icalrecurrencetype& recurrence, const icaltimetype& day)
+{
+    const int weekStart = recurrence.week_start == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : recurrence.week_start;
+    const QDate date(day.year, day.month, day.day);
+    int year = day.year;
+    if (date < firstDayOfWeekOne(year, weekStart)) --year;
+    else if (date >= firstDayOfWeekOne(year + 1, weekStart)) ++year;
+    const QDate first = firstDayOfWeekOne(year, weekStart);
+    const int week = int(first.daysTo(date) / 7) + 1;
+    const int weeks = int(first.daysTo(firstDayOfWeekOne(year + 1, weekStart)) / 7);
+    for (int i = 0; i < ICAL_BY_WEEKNO_SIZE && recurrence.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        const int listed = recurrence.by_week_no[i];
+        if (listed == week || (listed < 0 && weeks + 1 + listed == week)) return true;
+    }
+    return false;
+}
+
+// A rule's occurrences as other readers give them, with libical's iterator
+// doing the stepping. Where libical reads a rule otherwise, the rule is put
+// to it as they read it: a yearly BYWEEKNO without days is the start's
+// weekday of those weeks (libical refuses it); a yearly BYMONTHDAY with
+// BYDAY and no month is those days in every month (libical takes the
+// start's month alone); a daily BYSETPOS picks among each day's times
+// (libical ignores it), so the count is kept here.
+class RuleSteps {
+public:
+    RuleSteps(icalrecurrencetype recurrence, const icaltimetype& start)
+        : m_weeks(recurrence)
+    {
+        const bool yearly = recurrence.freq == ICAL_YEARLY_RECURRENCE;
+        const bool days = listed(recurrence.by_month_day, ICAL_BY_MONTHDAY_SIZE)
+                          || listed(recurrence.by_year_day, ICAL_BY_YEARDAY_SIZE);
+        m_filterWeeks = yearly && listed(recurrence.by_week_no, ICAL_BY_WEEKNO_SIZE);
+        if (m_filterWeeks && !days && !listed(recurrence.by_day, ICAL_BY_DAY_SIZE)) {
+            recurrence.by_day[0] = short(icaltime_day_of_week(start));
+            recurrence.by_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+        if (yearly && listed(recurrence.by_month_day, ICAL_BY_MONTHDAY_SIZE) && listed(recurrence.by_day, ICAL_BY_DAY_SIZE)
+            && !listed(recurrence.by_month, ICAL_BY_MONTH_SIZE) && !listed(recurrence.by_year_day, ICAL_BY_YEARDAY_SIZE)
+            && !m_filterWeeks) {
+            for (int month = 0; month < 12; ++month) recurrence.by_month[month] = short(month + 1);
+            recurrence.by_month[12] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+        if (recurrence.freq == ICAL_DAILY_RECURRENCE && listed(recurrence.by_set_pos, ICAL_BY_SETPOS_SIZE)) {
+            for (int i = 0; i < ICAL_BY_SETPOS_SIZE && recurrence.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                m_positions << recurrence.by_set_pos[i];
+            recurrence.by_set_pos[0] = ICAL_RECURRENCE_ARRAY_MAX;
+            m_count = recurrence.count;
+            recurrence.count = 0;
+        }
+        m_countsHere = !m_positions.isEmpty();
+        // The positions count the start's whole day, its times before the
+        // start too: stepped from midnight at the start's times of day.
+        icaltimetype from = start;
+        if (m_countsHere) {
+            const auto byDefault = [](short* values, int value) {
+                if (values[0] != ICAL_RECURRENCE_ARRAY_MAX) return;
+                values[0] = short(value);
+                values[1] = ICAL_RECURRENCE_ARRAY_MAX;
+            };
+            byDefault(recurrence.by_hour, start.hour);
+            byDefault(recurrence.by_minute, start.minute);
+            byDefault(recurrence.by_second, start.second);
+            from.hour = from.minute = from.second = 0;
+        }
+        m_start = start;
+        m_iterator = icalrecur_iterator_new(recurrence, from);
+    }
+    ~RuleSteps()
+    {
+        if (m_iterator) icalrecur_iterator_free(m_iterator);
+    }
+    RuleSteps(const RuleSteps&) = delete;
+    RuleSteps& operator=(const RuleSteps&) = delete;
+
+    bool valid() const { return m_iterator; }
+    // Skipping ahead leaves the count wrong: only for rules without one.
+    void skipTo(const icaltimetype& time) { icalrecur_iterator_set_start(m_iterator, time); }
+
+    icaltimetype next()
+    {
+        for (;;) {
+            if (m_countsHere && m_count > 0 && m_given >= m_count) return icaltime_null_time();
+            const icaltimetype found = m_positions.isEmpty() ? icalrecur_iterator_next(m_iterator) : nextPicked();
+            if (icaltime_is_null_time(found)) return found;
+            if (m_filterWeeks && !inListedWeek(m_weeks, found)) continue;
+            if (m_countsHere && icaltime_compare(found, m_start) < 0) continue;
+            ++m_given;
+            return found;
+        }
+    }
+
+private:
+    // The next of the times the positions pick among one day's.
+    icaltimetype nextPicked()
+    {
+        while (m_picked.isEmpty()) {
+            if (m_ended) return icaltime_null_time();
+            QList<icaltimetype> day;
+            if (!icaltime_is_null_time(m_pending)) day << m_pending;
+            m_pending = icaltime_null_time();
+            for (;;) {
+                const icaltimetype time = icalrecur_iterator_next(m_iterator);
+                if (icaltime_is_null_time(time)) {
+                    m_ended = true;
+                    break;
+                }
+                if (!day.isEmpty() && icaltime_compare_date_only(time, day.first()) != 0) {
+                    m_pending = time;
+                    break;
+                }
+                day << time;
+            }
+            QList<int> chosen;
+            for (int position : std::as_const(m_positions)) {
+                const int index = position > 0 ? position - 1 : int(day.size()) + position;
+                if (index >= 0 && index < day.size() && !chosen.contains(index)) chosen << index;
+            }
+            std::sort(chosen.begin(), chosen.end());
+            for (int index : std::as_const(chosen)) m_picked << day[index];
+        }
+        return m_picked.takeFirst();
+    }
+
+    icalrecurrencetype m_weeks;
+    icaltimetype m_start;
+    icalrecur_iterator* m_iterator = nullptr;
+    bool m_filterWeeks = false;
+    QList<int> m_positions;
+    bool m_countsHere = false;
+    int m_count = 0;
+    int m_given = 0;
+    icaltimetype m_pending = icaltime_null_time();
+    QList<icaltimetype> m_picked;
+    bool m_ended = false;
+};
+
 // The occurrences of one rule of the series; whether it could be stepped.
 bool expandRule(const ICalEventData& master, const QByteArray& ruleText, const QSet<qint64>& hidden,
                 const CarriedChanges& carried, const Date& from, const Date& to, QSet<qint64>* seen,
@@ -103,17 +258,17 @@ bool expandRule(const ICalEventData& master, const QByteArray& ruleText, const Q
                                                     : wallTime(date, master.wallZone, master.allDay);
     };
     const icaltimetype start = wallOf(master.start);
-    icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, start);
-    if (!iterator) return false;
+    RuleSteps steps(recurrence, start);
+    if (!steps.valid()) return false;
     const double length = master.end.timeIntervalSinceDate(master.start);
     // Occurrences a change moves may come from further away.
     const Date skipTo = from.dateByAddingTimeInterval(-length - 2 * 86400.0 - carried.reach);
     const Date last = to.dateByAddingTimeInterval(carried.reach);
     if (recurrence.count == 0 && skipTo > master.start)
-        icalrecur_iterator_set_start(iterator, wallOf(skipTo));
+        steps.skipTo(wallOf(skipTo));
 
     for (int n = 0; n < maximumOccurrences; ++n) {
-        const icaltimetype next = icalrecur_iterator_next(iterator);
+        const icaltimetype next = steps.next();
         if (icaltime_is_null_time(next) || !usableFields(next)) break;
         const Date occurrence =
             master.wallForeign && !master.allDay
@@ -127,7 +282,6 @@ bool expandRule(const ICalEventData& master, const QByteArray& ruleText, const Q
         const ICalOccurrence found = occurrenceOf(master, occurrence, carried);
         if (overlaps(found.start, found.end, from, to)) out->append(found);
     }
-    icalrecur_iterator_free(iterator);
     return true;
 }
 

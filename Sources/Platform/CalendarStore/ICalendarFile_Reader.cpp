@@ -146,16 +146,42 @@ bool dayNeverOccurs(const icalrecurrencetype& recurrence)
     if (recurrence.freq == ICAL_DAILY_RECURRENCE) most = 1;
     else if (recurrence.freq == ICAL_WEEKLY_RECURRENCE) most = weekdays > 0 ? weekdays : 1;
     else if (monthly && monthDays > 0 && weekdays == 0) most = monthDays;
-    else if (monthly && weekdays > 0 && monthDays == 0) most = 5 * weekdays;
+    else if (monthly && weekdays > 0 && monthDays == 0) {
+        // The second Tuesday is one day of a month; Tuesdays are up to five.
+        for (int i = 0; i < weekdays; ++i) most += icalrecurrencetype_day_position(recurrence.by_day[i]) != 0 ? 1 : 5;
+    }
     else return false;
     for (int i = 0; i < positions; ++i)
         if (std::abs(int(recurrence.by_set_pos[i])) <= most) return false;
     return true;
 }
 
+// A monthly rule on days of the month that are only ever other weeks than
+// its weekdays' ordinals name (the second Wednesday on the 2nd): no month
+// of 28 to 31 days gives one.
+bool weekdayNeverOnMonthDay(const icalrecurrencetype& recurrence)
+{
+    const int weekdays = countOf(recurrence.by_day, ICAL_BY_DAY_SIZE);
+    const int monthDays = countOf(recurrence.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    if (recurrence.freq != ICAL_MONTHLY_RECURRENCE || weekdays == 0 || monthDays == 0) return false;
+    for (int length = 28; length <= 31; ++length)
+        for (int w = 0; w < weekdays; ++w) {
+            const int position = icalrecurrencetype_day_position(recurrence.by_day[w]);
+            if (position == 0) return false;
+            // The days of the month that weekday's ordinal can fall on.
+            const int first = position > 0 ? 7 * (position - 1) + 1 : length + 7 * position + 1;
+            for (int d = 0; d < monthDays; ++d) {
+                const int listed = recurrence.by_month_day[d];
+                const int day = listed > 0 ? listed : length + listed + 1;
+                if (day >= first && day < first + 7 && day >= 1 && day <= length) return false;
+            }
+        }
+    return true;
+}
+
 bool ruleNeverOccurs(const icalrecurrencetype& recurrence)
 {
-    if (dayNeverOccurs(recurrence)) return true;
+    if (dayNeverOccurs(recurrence) || weekdayNeverOnMonthDay(recurrence)) return true;
     if (recurrence.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return false;
     int most = 0;
     switch (recurrence.freq) {
