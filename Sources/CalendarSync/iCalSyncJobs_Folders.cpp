@@ -17,6 +17,10 @@
 
 namespace {
 
+// The most occurrences of an hourly or faster rule shown one by one: a
+// month of hourly ones.
+constexpr qsizetype maximumSubDailyOccurrences = 750;
+
 const QString calendarSuffix = QStringLiteral("calendar");
 
 // Every entry below the folder, depth first, each folder's entries by name:
@@ -203,19 +207,20 @@ CalEventList iCalSyncJobs::getICalEventInfo(const QString& uid, const QString& i
         const CalEventPtr root = parts.first();
         const bool carried = std::any_of(parts.cbegin(), parts.cend(), [](const CalEventPtr& e) { return e->carriesOn(); });
         const auto& rule = root->recurrenceRule();
-        const bool unheld = rule && rule->recurrenceType() == CalRecurrenceRule::Other
-                            && rule->otherFrequency() != CalRecurrenceRule::Other;
+        const bool unheld = rule && rule->recurrenceType() == CalRecurrenceRule::Other;
+        // Hourly and faster: one by one too while that stays a number of rows
+        // a person can page through (an hourly rule without end would be
+        // thousands up to the window's end); else its first occurrence alone.
+        const bool subDaily = unheld && rule->otherFrequency() == CalRecurrenceRule::Other;
         if (root->recurrenceDates().isEmpty() && !carried && !unheld) return parts;
-        if (unheld) {
+        const auto tellOnce = [&uid](const char* what) {
             static std::mutex mutex;
             static QSet<QString> told;
             std::lock_guard lock(mutex);
-            if (!told.contains(uid)) {
-                told.insert(uid);
-                qInfo().noquote() << "Calendar store: the rule of event" << uid
-                                  << "is none the organizer can hold; its occurrences are shown one by one, the file's rule is kept";
-            }
-        }
+            if (told.contains(uid)) return;
+            told.insert(uid);
+            qInfo().noquote() << "Calendar store: the rule of event" << uid << what;
+        };
         Date to = getSyncWindowDate(false);
         for (const Date& date : root->recurrenceDates())
             if (!to || date > to) to = date;
@@ -231,10 +236,16 @@ CalEventList iCalSyncJobs::getICalEventInfo(const QString& uid, const QString& i
             qWarning().noquote() << "The extra and moved occurrences of event" << uid << "could not be read:" << error.text;
             return parts;
         }
+        const bool oneByOne = unheld && !(subDaily && found.size() > maximumSubDailyOccurrences);
+        if (oneByOne)
+            tellOnce("is none the organizer can hold; its occurrences are shown one by one, the file's rule is kept");
+        else if (unheld)
+            tellOnce("repeats more often than daily too often up to the end of the sync window; only its first occurrence "
+                     "is shown, the file's rule is kept");
         for (const CalEventPtr& event : found) {
             if (event->isDetached() || event->occurrence().wholeSecondsSince1970() == root->occurrence().wholeSecondsSince1970())
                 continue;
-            if (!unheld && !extra.contains(event->occurrence().wholeSecondsSince1970())
+            if (!oneByOne && !extra.contains(event->occurrence().wholeSecondsSince1970())
                 && event->startDate().wholeSecondsSince1970() == event->occurrence().wholeSecondsSince1970())
                 continue;
             // Mapped as a changed occurrence is: without the series' rule.

@@ -131,6 +131,10 @@ Date iCalSyncJobs::normalisedOccurrence(const Date& occurrence, const Task& root
     // of a series in UTC is an hour later than its start once the machine's
     // clocks have gone forward, which looked like a UTC reading of the start
     // and was moved an hour back.
+    // A root without a rule of its own (extra dates alone, or a rule only
+    // the file's expansion gives, daily at 12:00 and 13:00, say) has no hour
+    // its occurrences share: each is at its own time.
+    if (root.repeatType() <= 0) return occurrence;
     const Date start = root.repeatStartDate();
     const Date wall = seriesDateToItemTime(occurrence, root);
     const Date normalised = Utilities::compareTime(wall, Utilities::getHour(start), Utilities::getMinute(start));

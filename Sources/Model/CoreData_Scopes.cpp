@@ -129,10 +129,14 @@ TaskPtr oneOffCopy(const Task& event, const Date& occurrence)
 }
 
 // An occurrence of a series moved to the time of day of `time` on its own
-// day, or as many days on as the series' weekdays moved.
+// day, or as many days on as the series' weekdays moved. The seconds go
+// along: another program's series may start at 13:50:20, and a deleted date
+// a second off its occurrence deletes nothing.
 Date retimedOccurrence(const Date& occurrence, const Date& time, qint64 days)
 {
-    const Date retimed = Utilities::newDateOnDate(occurrence, time);
+    const Date retimed = time.isNull() ? time
+                                       : Utilities::resetTimeForDate(occurrence, Utilities::getHour(time),
+                                                                     Utilities::getMinute(time), Utilities::getSecond(time));
     return days == 0 ? retimed : Utilities::newDateFromDate(retimed, double(days) * 86400);
 }
 

@@ -507,6 +507,27 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // remove (python moves the whole series to UTC, khal removes none).
         {"floating-daily-utc-exdates.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 8},
         {"bysetpos-seconds.ics", {0, 0}, {0, 0}, Retitled},
+        // Rules only the file's own expansion gives, each as many times as
+        // the rule says: every third hour; daily at two hours (each its own
+        // row); daily at the second of two hours; yearly on days of the
+        // year, on Mondays the 1st, on the first weekday of March and the
+        // last of October, in week 20 on the start's weekday (also begun
+        // years before the window).
+        {"hourly-every-third-counted.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 4},
+        {"daily-two-hours.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 62},
+        {"daily-bysetpos.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 5},
+        {"yearly-byyearday.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 3},
+        {"yearly-monthday-weekday.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 3},
+        {"yearly-bysetpos.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 2},
+        // (The installed readers take every day of those weeks.)
+        {"yearly-byweekno.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 2},
+        {"yearly-byweekno-before-window.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 5},
+        // An EXDATE at the seconds of its occurrence removes it.
+        {"exdate-with-seconds.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 5},
+        // Rules no day after their start matches: the start alone (khal
+        // leaves out a start its rule does not give).
+        {"monthly-setpos-never.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 1},
+        {"monthly-monthday-weekday-never.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 1},
         // Its rule's parts parted by escaped semicolons, as the readers take them.
         {"escaped-rule-separators.ics", {0, 0}, {0, 0}, Retitled},
         // Zones named otherwise than by the zone table, their starts on
