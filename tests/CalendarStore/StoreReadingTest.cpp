@@ -2,6 +2,7 @@
 #include "TestPaths.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 
 #include <ctime>
@@ -283,6 +284,8 @@ TEST_F(StoreReadingTest, RulesOfOtherFrequenciesExpandAndRulesThatCannotGiveTheM
     // Week 53 in years that have one, never the next year's first week in
     // a year of 52 (29 December 2014).
     writeBytes(events + QStringLiteral("week53.ics"), file("week53", "FREQ=YEARLY;BYWEEKNO=53;BYDAY=MO"));
+    // Weeks without days: the start's weekday in them (Wednesdays).
+    writeBytes(events + QStringLiteral("weeks.ics"), file("weeks", "FREQ=YEARLY;BYWEEKNO=1,2"));
 
     QStringList seen;
     const std::clock_t before = std::clock();
@@ -290,13 +293,15 @@ TEST_F(StoreReadingTest, RulesOfOtherFrequenciesExpandAndRulesThatCannotGiveTheM
     EXPECT_LT(double(std::clock() - before) / CLOCKS_PER_SEC, 1.0);
     EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(),
               "april 5 9:00 | bad 5 9:00 | daily 5 9:00 | december 5 9:00 | february 5 9:00 | hourly 5 9:00 | runaway 5 9:00"
-              " | second 5 9:00 | setpos 5 9:00 | sixth 5 9:00 | wednesday 5 9:00 | week53 5 9:00 | hourly 5 11:00 | hourly 5 13:00 | daily 10 9:00 | daily 17 9:00"
+              " | second 5 9:00 | setpos 5 9:00 | sixth 5 9:00 | wednesday 5 9:00 | week53 5 9:00 | weeks 5 9:00 | hourly 5 11:00 | hourly 5 13:00 | daily 10 9:00 | daily 17 9:00"
               " | daily 24 9:00");
-    QStringList weeks;
-    for (const CalEventPtr& event : eventsBetween(paris(2014, 6, 1), paris(2021, 6, 1)))
-        if (event->uid() == QLatin1String("week53"))
-            weeks << QDateTime::fromSecsSinceEpoch(event->startDate().wholeSecondsSince1970(), QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(weeks.join(QLatin1Char(' ')).toStdString(), "2015-12-28 2020-12-28");
+    QMap<QString, QStringList> weeks;
+    for (const CalEventPtr& event : eventsBetween(paris(2014, 6, 1), paris(2021, 1, 31)))
+        weeks[event->uid()] << QDateTime::fromSecsSinceEpoch(event->startDate().wholeSecondsSince1970(), QTimeZone::utc())
+                                   .toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(weeks.value(QStringLiteral("week53")).join(QLatin1Char(' ')).toStdString(), "2015-12-28 2020-12-28");
+    EXPECT_EQ(weeks.value(QStringLiteral("weeks")).mid(0, 4).join(QLatin1Char(' ')).toStdString(),
+              "2014-12-31 2015-01-07 2016-01-06 2016-01-13");
     const CalEventPtr hourly = store->eventWithUID(QStringLiteral("hourly"), Date());
     ASSERT_TRUE(hourly && hourly->recurrenceRule());
     EXPECT_EQ(hourly->recurrenceRule()->recurrenceType(), CalRecurrenceRule::Other);

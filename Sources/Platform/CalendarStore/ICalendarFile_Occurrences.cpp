@@ -114,6 +114,12 @@ bool inListedWeek(const icalrecurrencetype& recurrence, const icaltimetype& day)
     const QDate first = firstDayOfWeekOne(year, weekStart);
     const int week = int(first.daysTo(date) / 7) + 1;
     const int weeks = int(first.daysTo(firstDayOfWeekOne(year + 1, weekStart)) / 7);
+    // libical may also begin such a rule with a day of another weekday.
+    bool weekday = recurrence.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && recurrence.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX && !weekday; ++i)
+        weekday = icalrecurrencetype_day_position(recurrence.by_day[i]) != 0
+                  || int(icalrecurrencetype_day_day_of_week(recurrence.by_day[i])) == icaltime_day_of_week(day);
+    if (!weekday) return false;
     for (int i = 0; i < ICAL_BY_WEEKNO_SIZE && recurrence.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
         const int listed = recurrence.by_week_no[i];
         if (listed == week || (listed < 0 && weeks + 1 + listed == week)) return true;
@@ -141,6 +147,7 @@ public:
             recurrence.by_day[0] = short(icaltime_day_of_week(start));
             recurrence.by_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
         }
+        m_weeks = recurrence;
         if (yearly && listed(recurrence.by_month_day, ICAL_BY_MONTHDAY_SIZE) && listed(recurrence.by_day, ICAL_BY_DAY_SIZE)
             && !listed(recurrence.by_month, ICAL_BY_MONTH_SIZE) && !listed(recurrence.by_year_day, ICAL_BY_YEARDAY_SIZE)
             && !m_filterWeeks) {
@@ -189,7 +196,7 @@ public:
             if (m_countsHere && m_count > 0 && m_given >= m_count) return icaltime_null_time();
             const icaltimetype found = m_positions.isEmpty() ? icalrecur_iterator_next(m_iterator) : nextPicked();
             if (icaltime_is_null_time(found)) return found;
-            if (m_filterWeeks && !inListedWeek(m_weeks, found)) continue;
+            if (m_filterWeeks && (!inListedWeek(m_weeks, found) || icaltime_compare(found, m_start) < 0)) continue;
             if (m_countsHere && icaltime_compare(found, m_start) < 0) continue;
             ++m_given;
             return found;
