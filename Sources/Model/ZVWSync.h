@@ -394,19 +394,15 @@ public:
     // The names of the fields in which two copies of an item differ, as
     // serviceFieldsDigest sees them.
     static QStringList differingServiceFields(const Task& one, const Task& other);
-    // The order a stored task keeps when the service's copy is newer: moved
-    // on one side only, that side's; moved on both sides, or without a base,
-    // the newer order stamp decides, as for the whole list. A local order
-    // kept while the service's did not move is kept only when it goes up
-    // (`localGoesUp`: the item is uploaded with it).
-    struct OrderSides {
-        qint64 local = 0;
-        qint64 service = 0;
-        std::optional<qint64> base;
-        bool localOrderIsNewer = false;
-        bool localGoesUp = false;
+    // Whose task order a pass keeps, as one list: the side that moved
+    // tasks since this side last took the service's orders (the bases), or
+    // where both did, or neither, the side whose order stamp is newer.
+    struct OrderMoves {
+        bool movedHere = false;
+        bool movedThere = false;
+        bool localStampIsNewer = false;
     };
-    static qint64 mergedOrder(const OrderSides& sides);
+    static bool localOrderWins(const OrderMoves& moves);
 
     // The exception text of a repeating root that changed on the service,
     // decided over plain values; the merge applies the effects.

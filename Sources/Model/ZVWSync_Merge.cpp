@@ -387,13 +387,10 @@ QStringList ZVWSync::differingServiceFields(const Task& one, const Task& other)
     return names;
 }
 
-qint64 ZVWSync::mergedOrder(const OrderSides& sides)
+bool ZVWSync::localOrderWins(const OrderMoves& moves)
 {
-    if (sides.base) {
-        if (sides.local == *sides.base) return sides.service;
-        if (sides.service == *sides.base && sides.localGoesUp) return sides.local;
-    }
-    return sides.localOrderIsNewer ? sides.local : sides.service;
+    if (moves.movedHere != moves.movedThere) return moves.movedHere;
+    return moves.localStampIsNewer;
 }
 
 QHash<qint64, ZVWSync::ServiceBase> ZVWSync::serviceBases()
@@ -631,7 +628,7 @@ void ZVWSync::syncItemsWithZVW()
 
     setWillUpdateRemoteOrder(false);
     const SettingPtr server = zvwSetting();
-    if (server && server->lastUpdateWork() < setting->lastUpdateWork()) setWillUpdateRemoteOrder(true);
+    const bool localStampIsNewer = server && server->lastUpdateWork() < setting->lastUpdateWork();
     const bool restoring = setting->doRestore() != 0;
     const bool incomplete = itemDownloadIncomplete();
     // A write that fails (a full disk) ends the merge where it is: nothing
@@ -658,6 +655,21 @@ void ZVWSync::syncItemsWithZVW()
         if (base == bases.constEnd() || base->zvwId != local.zvwID()) return std::nullopt;
         return *base;
     };
+    // The task order is one list, taken whole from one side: merged task
+    // by task, the moves of two sides gave an order neither side made.
+    {
+        OrderMoves moves;
+        moves.localStampIsNewer = localStampIsNewer;
+        for (const TaskPtr& local : locals) {
+            if (local->taskType() != ItemKind::Task || local->zvwID() < 1) continue;
+            const std::optional<ServiceBase> base = baseOf(*local);
+            if (!base || !base->order) continue;
+            moves.movedHere = moves.movedHere || local->taskOrder() != *base->order;
+            const auto copy = serviceCopies.constFind(local->zvwID());
+            moves.movedThere = moves.movedThere || (copy != serviceCopies.constEnd() && copy->order != *base->order);
+        }
+        setWillUpdateRemoteOrder(localOrderWins(moves));
+    }
     // In the unit of the write that takes the copy in.
     auto takeIn = [&serviceCopies](const Task& item) {
         const auto copy = serviceCopies.constFind(item.zvwID());
@@ -739,14 +751,30 @@ void ZVWSync::syncItemsWithZVW()
                 continue;
             }
             if (remote->lastUpdate() == local->lastUpdate()) {
+                const bool takesOrder =
+                    !willUpdateRemoteOrder() && local->taskType() == 1 && local->taskOrder() != remote->taskOrder();
                 if (changedHere(local)) {
+                    // The change goes up with the order the service keeps.
+                    if (takesOrder) {
+                        local->setTaskOrder(remote->taskOrder());
+                        write(local, "with the service's order");
+                        unit.wrote();
+                    }
                     changed.append(local);
-                } else if (!willUpdateRemoteOrder() && local->taskType() == 1 && local->taskOrder() != remote->taskOrder()) {
+                } else if (takesOrder) {
                     // The service's order, stored without marking the task changed.
                     local->setTaskOrder(remote->taskOrder());
                     local->setHasChanges(0);
                     write(local, "with the service's order");
                     unit.wrote();
+                }
+                // The order the service holds is the base's from now on: a
+                // later move of it there or here is told from it.
+                if (local->taskType() == 1) {
+                    const std::optional<ServiceBase> base = baseOf(*local);
+                    if (base && base->order != remote->taskOrder()
+                        && !keepServiceOrder(local->primaryKey(), local->zvwID(), remote->taskOrder()))
+                        qWarning() << "The item merge could not keep the order the service holds of item" << local->primaryKey();
                 }
                 if (local->parentId() > 0) calendarUpdate.append(local);
             } else if (remote->lastUpdate() > local->lastUpdate()) {
@@ -755,15 +783,12 @@ void ZVWSync::syncItemsWithZVW()
                     continue;  // the server item stays, stored anew by the third phase
                 }
                 const std::optional<ServiceBase> base = baseOf(*local);
-                const auto keptOrder = [&](bool localGoesUp) {
-                    return mergedOrder({local->taskOrder(), remote->taskOrder(), base ? base->order : std::nullopt,
-                                        willUpdateRemoteOrder(), localGoesUp});
-                };
+                const qint64 keptOrder = willUpdateRemoteOrder() ? local->taskOrder() : remote->taskOrder();
                 if (changedHere(local) && base && base->digest == serviceCopies.value(remote->zvwID()).digest) {
                     // The service's copy is the one last taken here but for its
                     // order and stamp (another organizer's order upload): the
                     // change made here stays, on the service's stamp, and goes up.
-                    if (local->taskType() == 1) local->setTaskOrder(keptOrder(true));
+                    if (local->taskType() == 1) local->setTaskOrder(keptOrder);
                     local->setLastUpdate(remote->lastUpdate());
                     write(local, "with the service's stamp");
                     takeIn(*local);
@@ -783,7 +808,7 @@ void ZVWSync::syncItemsWithZVW()
                                          << ")";
                 }
                 if (remote->parentId() > 0 || remote->repeatType() == 0 || remote->taskType() == 1) {
-                    if (local->taskType() == 1) local->setTaskOrder(keptOrder(false));
+                    if (local->taskType() == 1) local->setTaskOrder(keptOrder);
                     updateWork(remote, local);
                     takeIn(*local);
                     // In the unit of the change, as an editor marks its own.

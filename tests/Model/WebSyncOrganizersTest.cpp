@@ -600,6 +600,17 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
             if (!item->dehydrate()) return false;
         return unit.commit();
     };
+    // Two tasks trade places, as a drag of one over the other writes it.
+    using Swap = bool (*)(const TaskPtr&, const TaskPtr&);
+    static constexpr Swap swap = [](const TaskPtr& one, const TaskPtr& other) {
+        Transaction unit;
+        const qint64 order = one->taskOrder();
+        one->setTaskOrder(other->taskOrder());
+        other->setTaskOrder(order);
+        return one->dehydrate() && other->dehydrate() && unit.commit();
+    };
+    const Edit firstTwoSwap = [](CoreData&, const TaskList& row) { return swap(row[0], row[1]); };
+    const Edit lastTwoSwap = [](CoreData&, const TaskList& row) { return swap(row[1], row[2]); };
     const struct {
         const char* name;
         Edit edit;  // on the second organizer, not sent
@@ -616,6 +627,8 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         {"do next week, the other reorders", nextWeek, lastToTop, true},
         {"do next week, the other renames the task", nextWeek, renameThere, false},
         {"a reorder, the other only syncs", lastToTop, nullptr, true},
+        // The list as the other left it, not a mix of the two.
+        {"a reorder, the other reorders after it", firstTwoSwap, lastTwoSwap, false},
     };
     // What a person sees of a task.
     const auto shown = [](const TaskPtr& item) {
@@ -643,12 +656,26 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
             const TaskList items = rowOf();
             if (items.contains(nullptr)) return QString();
             TaskList sorted = items;
-            std::sort(sorted.begin(), sorted.end(), [](const TaskPtr& a, const TaskPtr& b) { return a->taskOrder() < b->taskOrder(); });
+            std::sort(sorted.begin(), sorted.end(), [&](const TaskPtr& a, const TaskPtr& b) {
+                return a->taskOrder() != b->taskOrder() ? a->taskOrder() < b->taskOrder() : a->taskName() < b->taskName();
+            });
+            // Two tasks on one place show as such ("A=C"): no list made them.
             QString order;
-            for (const TaskPtr& item : sorted) order += item->taskName().at(prefix.size());
+            for (qsizetype index = 0; index < sorted.size(); ++index) {
+                if (index > 0 && sorted[index]->taskOrder() == sorted[index - 1]->taskOrder()) order += '=';
+                order += sorted[index]->taskName().at(prefix.size());
+            }
             return order + ' ' + shown(items[1]);
         };
 
+        // A minute between the steps, on the service's clock as well: the
+        // order stamps tell which organizer moved tasks last.
+        const auto minuteLater = [this] {
+            const double now = Clock::now().timeIntervalSince1970() + 60;
+            Clock::setFixed(Date::dateWithTimeIntervalSince1970(now));
+            m_service.setStampBase(qint64(now));
+        };
+        minuteLater();
         open(0);
         for (qsizetype index = 0; index < titles.size(); ++index)
             addItem(titles[index], 1, QStringLiteral("Zoravel"), monday + 3600 * double(index));
@@ -656,10 +683,12 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         open(1);
         ASSERT_EQ(pass(), QString());
         const QString before = state();
+        minuteLater();
         ASSERT_TRUE(row.edit(data(), rowOf()));
         const QString edited = state();
         ASSERT_NE(edited, before);
 
+        minuteLater();
         open(0);
         if (row.other) {
             ASSERT_TRUE(row.other(data(), rowOf()));
