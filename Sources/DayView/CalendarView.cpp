@@ -11,6 +11,7 @@
 #include "AlertPresenter.h"
 #include "Event.h"
 #include "KeyedArchive.h"
+#include "../Model/Notifications.h"
 #include "NotificationCenter.h"
 #include "Popover.h"
 #include "GregorianCalendar.h"
@@ -31,6 +32,7 @@
 #include "RecordGuard.h"
 #include "Transaction.h"
 #include "Utilities.h"
+#include "ZVWSync.h"
 
 #include <QDate>
 #include <QDebug>
@@ -109,6 +111,16 @@ QPair<qint64, qint64> boxIdentityOf(const Task& item)
 {
     if (item.primaryKey() > 0) return {item.primaryKey(), std::numeric_limits<qint64>::min()};
     return {-item.parentId(), qint64(std::floor(item.occurrence().timeIntervalSince1970()))};
+}
+
+
+// A new order is a local change like any other: with automatic sync on it
+// asks for a push.
+void requestPushOfOrder(const CoreData& manager)
+{
+    const SettingPtr setting = manager.currentSetting();
+    if (setting && setting->autoZVWSync())
+        NotificationCenter::defaultCenter().postNotificationOnMainThreadName(kAutoSyncNotification, AutoSync::items);
 }
 
 }  // namespace
@@ -1170,6 +1182,8 @@ void CalendarView::updateTaskAboveOrderInList(const TaskList& items)
     // One write unit for the whole list; a refused one leaves every order.
     if (!manager->saveChangeFromView(items, [&] { return writeTaskAboveOrder(items); }))
         qWarning() << "The planned order could not be saved";
+    else
+        requestPushOfOrder(*manager);
 }
 
 void CalendarView::updateTaskBelowOrderInList(const TaskList& items)
@@ -1178,6 +1192,8 @@ void CalendarView::updateTaskBelowOrderInList(const TaskList& items)
     if (items.isEmpty() || !manager) return;
     if (!manager->saveChangeFromView(items, [&] { return writeTaskBelowOrder(items); }))
         qWarning() << "The planned order could not be saved";
+    else
+        requestPushOfOrder(*manager);
 }
 
 bool CalendarView::writeTaskAboveOrder(const TaskList& items)

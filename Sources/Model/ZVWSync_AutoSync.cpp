@@ -245,8 +245,24 @@ void ZVWSync::oneWayAutoSyncItems()
     // push then stays, so everything goes again with the next one.
     if (!newRoots.isEmpty()) addWorksFromList(newRoots, true);
     if (!newChildren.isEmpty() && !stoppedByFailure()) addWorksFromList(newChildren, true);
+    const TaskList updated = changed;  // the upload takes its list
     if (!changed.isEmpty() && !stoppedByFailure()) updateWorksFromList(changed, true);
     if (stoppedByFailure()) return;
+    // A push's records carry no order (the service may hold a newer one), but
+    // a task moved here since the order the service last held goes up with
+    // its new place: the move is the person's latest, a change like any other.
+    if (!updated.isEmpty()) {
+        const QHash<qint64, ServiceBase> bases = serviceBases();
+        TaskList moved;
+        for (const TaskPtr& item : updated) {
+            if (item->taskType() != ItemKind::Task || !wasAnswered(*item)) continue;
+            const auto base = bases.constFind(item->primaryKey());
+            if (base != bases.constEnd() && base->zvwId == item->zvwID() && base->order && *base->order != item->taskOrder())
+                moved.append(item);
+        }
+        updateTaskOrdersFromList(moved);
+        if (stoppedByFailure()) return;
+    }
 
     const qsizetype unanswered =
         std::count_if(expected.cbegin(), expected.cend(), [](const TaskPtr& item) { return !wasAnswered(*item); });

@@ -1,6 +1,11 @@
 #include "TaskOrder.h"
 
+#include "../Model/Notifications.h"
+#include "CoreData.h"
+#include "NotificationCenter.h"
+#include "Setting.h"
 #include "Transaction.h"
+#include "ZVWSync.h"
 
 #include <QDebug>
 
@@ -45,6 +50,22 @@ Move plan(const std::vector<Row>& rows, int from, int to)
     return move;
 }
 
+namespace {
+
+// A new order is a local change like any other: with automatic sync on it
+// asks for a push, once the unit the orders were written in is kept.
+void requestPush()
+{
+    Transaction::afterCommitOrNow([] {
+        const CoreData* manager = CoreData::shared();
+        const SettingPtr setting = manager ? manager->currentSetting() : nullptr;
+        if (setting && setting->autoZVWSync())
+            NotificationCenter::defaultCenter().postNotificationOnMainThreadName(kAutoSyncNotification, AutoSync::items);
+    });
+}
+
+}  // namespace
+
 bool save(const TaskList& tasks, const std::vector<qint64>& orders)
 {
     if (size_t(tasks.size()) != orders.size()) return false;
@@ -56,7 +77,10 @@ bool save(const TaskList& tasks, const std::vector<qint64>& orders)
         task->setTaskOrder(orders[size_t(i)]);
         if (!task->dehydrate()) break;
     }
-    if (unit.commit()) return true;
+    if (unit.commit()) {
+        requestPush();
+        return true;
+    }
     qWarning().noquote() << "The new task order could not be saved; it stays as it was";
     return false;
 }

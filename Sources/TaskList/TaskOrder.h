@@ -36,7 +36,7 @@ struct Move {
 Move plan(const std::vector<Row>& rows, int from, int to);
 
 // Saves the new order values of the tasks together: all or none. On a
-// failure every task keeps the value it had.
+// failure every task keeps the value it had. A saved order asks for a push.
 bool save(const TaskList& tasks, const std::vector<qint64>& orders);
 
 }  // namespace TaskOrder

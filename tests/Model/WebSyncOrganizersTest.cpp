@@ -616,6 +616,7 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         Edit edit;  // on the second organizer, not sent
         Edit other;  // on the first, which then passes
         bool editSurvives;
+        bool pushed = false;  // by the automatic sync, before the other passes
     } rows[] = {
         {"a rename, the other only syncs", rename, nullptr, true},
         {"a rename, the other reorders", rename, lastToTop, true},
@@ -627,6 +628,7 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         {"do next week, the other reorders", nextWeek, lastToTop, true},
         {"do next week, the other renames the task", nextWeek, renameThere, false},
         {"a reorder, the other only syncs", lastToTop, nullptr, true},
+        {"a reorder pushed, the other only syncs", lastToTop, nullptr, true, true},
         // The list as the other left it, not a mix of the two.
         {"a reorder, the other reorders after it", firstTwoSwap, lastTwoSwap, false},
     };
@@ -687,6 +689,21 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         ASSERT_TRUE(row.edit(data(), rowOf()));
         const QString edited = state();
         ASSERT_NE(edited, before);
+        if (row.pushed) {
+            setting()->setAutoZVWSync(1);
+            sync().receiveAutoSyncNotification(2);
+            sync().startAutoSync();
+            ASSERT_TRUE(sync().waitUntilIdle(20));
+            setting()->setAutoZVWSync(0);
+            // The places as the service holds them.
+            QMap<qint64, QChar> byOrder;
+            for (const QJsonObject& record : m_service.itemRecordsOf(account))
+                if (const QString title = record.value("title").toString(); title.startsWith(prefix))
+                    byOrder.insert(record.value("order_number").toInteger(), title.at(prefix.size()));
+            QString held;
+            for (const QChar letter : std::as_const(byOrder)) held += letter;
+            EXPECT_EQ(held.toStdString(), edited.left(3).toStdString()) << "the push sent the new places";
+        }
 
         minuteLater();
         open(0);

@@ -6,8 +6,10 @@
 
 #include "DragSource.h"
 #include "KeyedArchive.h"
+#include "../Model/Notifications.h"
 #include "Screenshot.h"
 #include "Setting.h"
+#include "ZVWSync.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -146,21 +148,31 @@ TEST_F(TaskListDropTest, ARowDroppedElsewhereTakesTheOrderOfItsPlaceAndTheOthers
         const char* name;
         int from, to;
         Orders expected;  // of T1..T4
+        bool autoSync = false;  // the move asks for a push as any edit does
     };
     const Case cases[] = {
         {"T1 below T4", 0, 4, {4, 1, 2, 3}},
         {"T3 above T2", 2, 1, {1, 3, 2, 4}},
         {"T4 above T1", 3, 0, {2, 3, 4, 1}},
+        {"T2 below T3, automatic sync on", 1, 3, {1, 3, 2, 4}, true},
     };
+    QList<qint64> pushRequests;
+    struct Listener : QObject {
+        ~Listener() override { NotificationCenter::defaultCenter().removeObserver(this); }
+    } listener;
+    NotificationCenter::defaultCenter().addObserver(&listener, kAutoSyncNotification, nullptr,
+                                                    [&](const Notification& n) { pushRequests << n.objectAs<qint64>(); });
     const TaskList tasks = rows({"T1", "T2", "T3", "T4"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        setting().setAutoZVWSync(c.autoSync ? 1 : 0);
         for (int i = 0; i < 4; ++i) {
             tasks[i]->setTaskOrder(i + 1);
             ASSERT_TRUE(tasks[i]->dehydrate());
         }
         pane().reloadTaskIfNeeded();
         const int posts = m_orderPosts;
+        pushRequests.clear();
         const Played played = dragRow(c.from, gapBefore(c.to));
         EXPECT_TRUE(played.entered);
         EXPECT_TRUE(played.moved);
@@ -168,9 +180,11 @@ TEST_F(TaskListDropTest, ARowDroppedElsewhereTakesTheOrderOfItsPlaceAndTheOthers
         EXPECT_EQ(storedOrders(tasks), c.expected);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(tasks[i]->taskOrder(), c.expected[size_t(i)]) << "in memory, T" << i + 1;
         EXPECT_EQ(m_orderPosts, posts + 1);
+        EXPECT_EQ(pushRequests, c.autoSync ? QList<qint64>{AutoSync::items} : QList<qint64>{});
         EXPECT_EQ(list().itemBeingDrag(), nullptr);
         EXPECT_EQ(list().selectedItem() ? list().selectedItem()->task() : nullptr, tasks[c.from]);
     }
+    setting().setAutoZVWSync(0);
     EXPECT_TRUE(m_alerts.requests().isEmpty()) << "the unfiltered list asks nothing";
 }
 
