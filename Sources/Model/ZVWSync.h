@@ -445,10 +445,15 @@ public:
     // carry server keys (outside restore mode).
     void getLinksFromZVW();
     // The merge of a full pass: the service's new links stored, the ones it
-    // lost unlinked here, then the service's links replaced by the local ones.
+    // lost unlinked here, then what changed here sent (the links unlinked
+    // here deleted, the new ones uploaded). In restore mode the service's
+    // links are replaced by the local ones.
     void syncLinksWithZVW();
     void addNewLinksFromZVWToLocal();
     void replaceLinksFromLocalToZVW();
+    // Uploads the active links that carry no server key and whose two items
+    // the service knows.
+    void uploadUnsentLinks();
     // Uploads the links (root and target holding server ids) in batches of 50.
     void addLink(LinkList links);
     void addLinksWithURLBody(const QByteArray& body, const LinkList& linkList);

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "CoreData.h"
 #include "Link.h"
+#include "RecordStore.h"
 #include "Setting.h"
 #include "TextTable.h"
 #include "Transaction.h"
@@ -103,7 +104,15 @@ void ZVWSync::syncLinksWithZVW()
     if (!dataManager || !setting) return;
 
     addNewLinksFromZVWToLocal();
-    if (deleteLinksWithURLString(QStringLiteral("0"))) {
+    if (setting->doRestore() == 0) {
+        // Only what changed here goes. A wipe of the service's links and an
+        // upload of every one at each pass gave every link a new key, and
+        // another organizer passing at the same time read an empty list
+        // between the wipe and the upload.
+        const quint64 failuresBefore = RecordStore::failedStepsOnThisThread();
+        uploadUnsentLinks();
+        if (!stopOnWriteFailure(failuresBefore)) deleteUnlinks();
+    } else if (deleteLinksWithURLString(QStringLiteral("0"))) {
         clearServerLinkKeys();
         replaceLinksFromLocalToZVW();
         if (!dataManager->deleteAllUnLinks()) qWarning() << "The links merge could not purge the unlinked rows";
@@ -171,21 +180,46 @@ void ZVWSync::addNewLinksFromZVWToLocal()
     }
 
     QSet<qint64> storedKeys;
-    QSet<quint64> unsentPairs;
-    // Another organizer's full pass gives every link a new key: a link
-    // removed here is known then by its two items only.
-    QSet<quint64> removedPairs;
+    // Links here by their two items (local keys): the active ones not sent
+    // yet, the active ones the service holds, and the ones removed here.
+    QHash<quint64, LinkPtr> unsentPairs;
+    QSet<quint64> heldPairs;
+    // A key is renewed by an older organizer's pass, which replaces every
+    // link: a link removed here is known then by its two items only.
+    QHash<quint64, LinkPtr> removedPairs;
     for (const LinkPtr& link : dataManager->getAllLinks()) {
+        const quint64 pair = pairKey(link->rootId(), link->targetId());
         if (link->zvwKey() != 0) storedKeys.insert(link->zvwKey());
-        else unsentPairs.insert(pairKey(link->rootId(), link->targetId()));
-        if (link->status() != 0) removedPairs.insert(pairKey(link->rootId(), link->targetId()));
+        if (link->status() != 0) removedPairs.insert(pair, link);
+        else if (link->zvwKey() == 0) unsentPairs.insert(pair, link);
+        else heldPairs.insert(pair);
     }
+    // The server key a link here takes: the link is the service's record,
+    // not one to upload (another organizer sent the same, or the answer to
+    // this side's upload was lost), and a removed one is deleted by it.
+    const auto adopt = [&](const LinkPtr& link, qint64 key) {
+        link->setZvwKey(key);
+        if (!link->dehydrate()) qWarning() << "The server key of link" << link->primaryKey() << "could not be saved";
+        storedKeys.insert(key);
+    };
     for (const LinkPtr& server : serverLinks) {
         if (storedKeys.contains(server->zvwKey())) continue;
         const qint64 root = localItemKey(dataManager, server->rootId());
         const qint64 target = localItemKey(dataManager, server->targetId());
-        if (root > 0 && target > 0 && unsentPairs.contains(pairKey(root, target))) continue;
-        if (root > 0 && target > 0 && removedPairs.contains(pairKey(root, target))) continue;
+        const quint64 pair = pairKey(root, target);
+        if (root > 0 && target > 0) {
+            if (const LinkPtr unsent = unsentPairs.take(pair)) {
+                adopt(unsent, server->zvwKey());
+                heldPairs.insert(pair);
+                continue;
+            }
+            if (const auto removed = removedPairs.constFind(pair); removed != removedPairs.constEnd()) {
+                if (!serverKeys.contains((*removed)->zvwKey())) adopt(*removed, server->zvwKey());
+                continue;
+            }
+            // A second record of a link held here.
+            if (heldPairs.contains(pair)) continue;
+        }
         auto link = std::make_shared<Link>();
         link->setRootId(root);
         link->setTargetId(target);
@@ -198,6 +232,22 @@ void ZVWSync::addNewLinksFromZVWToLocal()
         }
         storedKeys.insert(server->zvwKey());
     }
+}
+
+void ZVWSync::uploadUnsentLinks()
+{
+    CoreData* dataManager = CoreData::shared();
+    if (!dataManager) return;
+    LinkList uploads;
+    for (const LinkPtr& link : dataManager->getAllNotSyncLinks()) {
+        if (link->zvwKey() >= 1) continue;
+        link->setRootId(serverItemId(dataManager, link->rootId()));
+        link->setTargetId(serverItemId(dataManager, link->targetId()));
+        uploads.append(link);
+    }
+    addLink(uploads);
+    // The working list takes the keys the uploads wrote.
+    dataManager->getValidLinks();
 }
 
 void ZVWSync::replaceLinksFromLocalToZVW()

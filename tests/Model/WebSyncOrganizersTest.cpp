@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <iostream>
 #include <random>
@@ -544,6 +545,31 @@ TEST_F(WebSyncOrganizersTest, ARemovedLinkStaysRemovedWhateverTheOtherOrganizerD
     open(1);
     ASSERT_EQ(pass(), QString());
     ASSERT_EQ(holdings().links.size(), 3);
+
+    // A pass sends no link that did not change: the service's keys stay, and
+    // the other organizer passing at the same moment never reads a list
+    // without them (it stopped with "no links listed" until told OK).
+    const auto serviceKeys = [this] {
+        QList<qint64> keys;
+        for (const QJsonObject& link : m_service.linkRecordsOf(account)) keys.append(link.value("id").toInteger());
+        return keys;
+    };
+    const QList<qint64> keysBefore = serviceKeys();
+    std::atomic<int> listingsWithoutLinks{0};
+    struct HookGuard {
+        LoopbackService& service;
+        ~HookGuard() { service.setRequestHook({}); }
+    } hookGuard{m_service};
+    m_service.setRequestHook([&](const ServiceRequest&) {
+        if (m_service.linkRecordsOf(account).isEmpty()) ++listingsWithoutLinks;
+    });
+    for (int which : {0, 1}) {
+        open(which);
+        ASSERT_EQ(pass(), QString());
+    }
+    m_service.setRequestHook({});
+    EXPECT_EQ(listingsWithoutLinks.load(), 0);
+    EXPECT_EQ(serviceKeys(), keysBefore);
 
     // By the push.
     open(1);

@@ -463,11 +463,14 @@ TEST_F(ZVWSyncMergeTest, AFailedUploadAfterTheWipeLeavesTheLinksUnsentAndActive)
     const TaskPtr second = addLocalItem("Second", 0, 0);
     mergeItems();
     newLocalLink(first->primaryKey(), second->primaryKey());
+    // In restore mode the pass wipes the service's links and uploads its own.
+    m_setting->setDoRestore(1);
     syncLinks();
     ASSERT_EQ(m_service.linkRecordsOf(account).size(), 1);
 
     m_service.setFault("POST", "/api/hyperlinks.json", status(500));
     syncLinks();
+    m_setting->setDoRestore(0);
     const LinkList links = dataManager().getAllLinks();
     ASSERT_EQ(links.size(), 1);
     EXPECT_EQ(links[0]->zvwKey(), 0);
@@ -547,6 +550,8 @@ TEST_F(ZVWSyncMergeTest, AFailedLinkWipeUploadsAndPurgesNothing)
     const TaskPtr c = addLocalItem("C", 0, 0);
     mergeItems();
     newLocalLink(a->primaryKey(), b->primaryKey());
+    // Only a pass in restore mode wipes the service's links.
+    m_setting->setDoRestore(1);
     syncLinks();
     ASSERT_EQ(m_service.linkRecordsOf(account).size(), 1);
     const qint64 keyBefore = dataManager().getAllLinks().first()->zvwKey();
@@ -572,6 +577,7 @@ TEST_F(ZVWSyncMergeTest, AFailedLinkWipeUploadsAndPurgesNothing)
     EXPECT_TRUE(dataManager().getUnlinks().isEmpty());
     ASSERT_EQ(m_service.linkRecordsOf(account).size(), 1);
     EXPECT_EQ(m_service.linkRecordsOf(account).first().value("root_id").toInteger(), dataManager().getZVWId(b->primaryKey()));
+    m_setting->setDoRestore(0);
 }
 
 TEST_F(ZVWSyncMergeTest, LinkRecordsWithUnknownItemsAreStoredWithMinusOne)
@@ -588,7 +594,7 @@ TEST_F(ZVWSyncMergeTest, LinkRecordsWithUnknownItemsAreStoredWithMinusOne)
     ASSERT_EQ(links.size(), 1);
     EXPECT_EQ(links[0]->rootId(), -1);
     EXPECT_EQ(links[0]->targetId(), -1);
-    EXPECT_TRUE(m_service.linkRecordsOf(account).isEmpty()) << "never uploaded with an unknown end";
+    EXPECT_EQ(requestsTo("POST", "/api/hyperlinks.json"), 0) << "never uploaded with an unknown end";
 
     // A record without a root: one end known here, the other not.
     const ZVWSync::LinkRecords rootless =
