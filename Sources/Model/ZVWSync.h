@@ -450,6 +450,8 @@ public:
     // links are replaced by the local ones.
     void syncLinksWithZVW();
     void addNewLinksFromZVWToLocal();
+    // The links removed on the web purge here without a delete request.
+    void forgetKeysOfUnlinks();
     void replaceLinksFromLocalToZVW();
     // Uploads the active links that carry no server key and whose two items
     // the service knows.
@@ -699,6 +701,8 @@ private:
     QStringList m_currentUsingWorks;
     LinkList m_zvwLinkList;
     bool m_linkDownloadIncomplete = false;
+    // The links listing was empty twice although links were synced before.
+    bool m_linksListedEmpty = false;
     bool m_linkDownloadFailed = false;
     ZVCommentList m_zvwCommentList;
     SettingPtr m_zvwSetting;

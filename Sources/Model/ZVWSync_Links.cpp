@@ -69,25 +69,40 @@ ZVWSync::LinkRecords ZVWSync::linksFromRecords(const QJsonArray& elements, const
 void ZVWSync::getLinksFromZVW()
 {
     m_linkDownloadIncomplete = false;
+    m_linksListedEmpty = false;
     if (!errorDescription().isEmpty()) return;
-    const HttpReply reply = sendRequest("GET", dataAddress(QStringLiteral("hyperlinks.json")), true);
-    const ZVWReply::Records list = ZVWReply::records(reply);
-    if (!acceptDownload(TextTable::localizedString(QStringLiteral("zvwLinksDownloadErrorText")), reply, list)) return;
+    const auto download = [this]() -> std::optional<ZVWReply::Records> {
+        const HttpReply reply = sendRequest("GET", dataAddress(QStringLiteral("hyperlinks.json")), true);
+        ZVWReply::Records list = ZVWReply::records(reply);
+        if (!acceptDownload(TextTable::localizedString(QStringLiteral("zvwLinksDownloadErrorText")), reply, list))
+            return std::nullopt;
+        return list;
+    };
+    std::optional<ZVWReply::Records> list = download();
+    if (!list) return;
 
     CoreData* dataManager = CoreData::shared();
     const SettingPtr setting = localSetting();
     const bool restoring = setting && setting->doRestore() != 0;
-    if (list.elements.isEmpty() && !restoring && dataManager) {
+    if (list->elements.isEmpty() && !restoring && dataManager) {
         bool anyKeyed = false;
         for (const LinkPtr& link : dataManager->getAllLinks()) anyKeyed = anyKeyed || link->zvwKey() > 0;
-        // Links synced before and none listed now: a fault of the service far
-        // likelier than every link deleted elsewhere.
+        // Links synced before and none listed now: another organizer removed
+        // the last ones, or the service is in trouble. Asked again, a
+        // service in trouble seldom gives the same empty answer; given
+        // twice, the links go here, and no delete of them goes to the web,
+        // so that a service that only failed to list them gives them back at
+        // the next pass. (Stopping the pass instead stopped every later one.)
         if (anyKeyed) {
-            reportServerError(TextTable::localizedString(QStringLiteral("zvwLinksEmptyText")));
-            return;
+            list = download();
+            if (!list) return;
+            m_linksListedEmpty = list->elements.isEmpty();
+            if (m_linksListedEmpty)
+                qInfo() << "The web service lists no links although links were synced before: they were removed "
+                           "elsewhere, and go here too";
         }
     }
-    LinkRecords read = linksFromRecords(list.elements, Clock::now());
+    LinkRecords read = linksFromRecords(list->elements, Clock::now());
     if (read.refused > 0) {
         setIsError(true);
         m_linkDownloadIncomplete = true;
@@ -104,6 +119,7 @@ void ZVWSync::syncLinksWithZVW()
     if (!dataManager || !setting) return;
 
     addNewLinksFromZVWToLocal();
+    if (m_linksListedEmpty) forgetKeysOfUnlinks();
     if (setting->doRestore() == 0) {
         // Only what changed here goes. A wipe of the service's links and an
         // upload of every one at each pass gave every link a new key, and
@@ -122,6 +138,20 @@ void ZVWSync::syncLinksWithZVW()
     setting->setZvwSyncTime(Clock::now());
     if (!setting->dehydrate()) qWarning() << "The links merge could not save the settings";
     setZvwLinkList({});
+}
+
+void ZVWSync::forgetKeysOfUnlinks()
+{
+    CoreData* dataManager = CoreData::shared();
+    if (!dataManager) return;
+    // Without its key an unlinked row is purged without a request.
+    Transaction unit;
+    for (const LinkPtr& link : dataManager->getUnlinks()) {
+        if (link->zvwKey() == 0) continue;
+        link->setZvwKey(0);
+        if (!link->dehydrate()) qWarning() << "The web sync could not clear the key of link" << link->primaryKey();
+    }
+    if (!unit.commit()) qWarning() << "The web sync could not clear the keys of the links removed on the web";
 }
 
 void ZVWSync::clearServerLinkKeys()

@@ -533,8 +533,6 @@ TEST_F(WebSyncOrganizersTest, ARemovedLinkStaysRemovedWhateverTheOtherOrganizerD
     const TaskPtr call = addItem(QStringLiteral("Call Bob"), 1, QStringLiteral("Zoravel"), monday);
     const TaskPtr report = addItem(QStringLiteral("Report"), 1, QStringLiteral("Zoravel"), monday + 3600);
     const TaskPtr trip = addItem(QStringLiteral("Trip"), 1, QStringLiteral("Zoravel"), monday + 7200);
-    // The third one stays: a service listing no link at all stops the pass
-    // of an organizer that still holds synced links.
     for (const auto& [root, target] : {std::pair{call, report}, std::pair{call, trip}, std::pair{report, trip}}) {
         auto link = std::make_shared<Link>();
         link->setRootId(root->primaryKey());
@@ -594,6 +592,15 @@ TEST_F(WebSyncOrganizersTest, ARemovedLinkStaysRemovedWhateverTheOtherOrganizerD
     ASSERT_EQ(pass(), QString());
     EXPECT_EQ(text(first.links), "Report>Trip");
     expectAllEqual({first, holdings()});
+
+    // The last one removed: the other organizer's pass finds none listed,
+    // and removes it too (it stopped with "no links listed", every pass).
+    EXPECT_TRUE(data().unLink(storedItem(QStringLiteral("Report"))->primaryKey(), storedItem(QStringLiteral("Trip"))->primaryKey()));
+    ASSERT_EQ(pass(), QString());
+    open(0);
+    ASSERT_EQ(pass(), QString());
+    EXPECT_EQ(text(holdings().links), "");
+    ASSERT_EQ(pass(), QString());
 }
 
 // An edit made on one organizer and not sent yet meets the other

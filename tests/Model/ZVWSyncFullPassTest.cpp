@@ -171,6 +171,11 @@ TEST_F(FullPassTest, AFailedDownloadDeletesNothingAndTheNextGoodPassLeavesBothSi
         QString path;
         ServiceFault fault;
         bool itemsDownloaded;
+        // Not a failure: links synced before and none listed, twice, were
+        // removed elsewhere. They go here, with no delete sent to the web:
+        // where the service only failed to list them, the next pass gives
+        // them back.
+        bool linksListedEmpty = false;
     } rows[] = {
         {"categories: status 500", "/api/categories.json", status(500), false},
         {"categories: not JSON", "/api/categories.json", body("<html>busy</html>"), false},
@@ -184,7 +189,7 @@ TEST_F(FullPassTest, AFailedDownloadDeletesNothingAndTheNextGoodPassLeavesBothSi
         {"items: not JSON", "/api/tasks.json", body("{not json"), true},
         {"items: an error object", "/api/tasks.json", body(R"({"error":1})"), true},
         {"items: an empty list", "/api/tasks.json", body("[]"), true},
-        {"links: an empty list", "/api/hyperlinks.json", body("[]"), true},
+        {"links: an empty list", "/api/hyperlinks.json", body("[]"), true, true},
         {"links: an error object", "/api/hyperlinks.json", body(R"({"error":1})"), true},
         {"links: status 500", "/api/hyperlinks.json", status(500), true},
         {"links: not JSON", "/api/hyperlinks.json", body("{not json"), true},
@@ -208,10 +213,22 @@ TEST_F(FullPassTest, AFailedDownloadDeletesNothingAndTheNextGoodPassLeavesBothSi
         EXPECT_EQ(localItemNames(), itemsBefore);
         EXPECT_EQ(storedTagNames(), tagsBefore);
         EXPECT_EQ(storedCategoryNames(), categoriesBefore);
-        EXPECT_EQ(localLinkCount(), linksBefore);
-        EXPECT_EQ(posts.names(), QStringList{kServerErrorNotification}) << "the failure only";
         EXPECT_EQ(m_mainView.calls(), (QStringList{QStringLiteral("show"), QStringLiteral("hide")}));
         EXPECT_FALSE(m_sync->isSyncing());
+        if (row.linksListedEmpty) {
+            ASSERT_GT(linksBefore, 0);
+            EXPECT_EQ(localLinkCount(), 0);
+            EXPECT_FALSE(posts.names().contains(kServerErrorNotification));
+            EXPECT_EQ(requestsTo(QStringLiteral("GET"), row.path), 2) << "asked twice";
+            EXPECT_EQ(requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/hyperlinks/")), 0);
+            m_service.clearFaults();
+            fullPass();
+            EXPECT_EQ(localLinkCount(), linksBefore) << "given back by the next listing";
+            expectBothSidesEqual("after the next good pass");
+            continue;
+        }
+        EXPECT_EQ(localLinkCount(), linksBefore);
+        EXPECT_EQ(posts.names(), QStringList{kServerErrorNotification}) << "the failure only";
         EXPECT_EQ(m_setting->zvwSyncTime(), syncTimeBefore);
         EXPECT_EQ(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/tasks.json")), row.itemsDownloaded ? 1 : 0)
             << "nothing after the failed download runs";

@@ -500,7 +500,7 @@ TEST_F(ZVWSyncMergeTest, ALinksDownloadThatIsNotAListFailsTheStep)
     mergeItems();
     newLocalLink(first->primaryKey(), second->primaryKey());
     syncLinks();
-    for (const QByteArray& text : {QByteArray(R"({"error":1})"), QByteArray("<html>"), QByteArray("[]")}) {
+    for (const QByteArray& text : {QByteArray(R"({"error":1})"), QByteArray("<html>")}) {
         m_service.setFault("GET", "/api/hyperlinks.json", body(text));
         syncLinks();
         EXPECT_FALSE(m_sync->errorDescription().isEmpty()) << text.constData();
@@ -508,6 +508,16 @@ TEST_F(ZVWSyncMergeTest, ALinksDownloadThatIsNotAListFailsTheStep)
         EXPECT_EQ(dataManager().getAllLinks()[0]->status(), 0) << text.constData();
         m_service.clearFaults();
     }
+    // An empty list is a list: the link was removed elsewhere. It goes here
+    // without a delete to the web, and comes back if the web still has it.
+    m_service.setFault("GET", "/api/hyperlinks.json", body("[]"));
+    syncLinks();
+    EXPECT_TRUE(m_sync->errorDescription().isEmpty());
+    EXPECT_TRUE(dataManager().getAllLinks().isEmpty());
+    m_service.clearFaults();
+    syncLinks();
+    ASSERT_EQ(dataManager().getAllLinks().size(), 1);
+    EXPECT_EQ(dataManager().getAllLinks()[0]->status(), 0);
 }
 
 TEST_F(ZVWSyncMergeTest, ALinksDownloadWithRefusedRecordsUnlinksNothing)
