@@ -605,6 +605,8 @@ void iCalSyncJobs::waitToFullSync()
     }
     const quint64 failuresBefore = RecordStore::failedStepsOnThisThread();
     const bool categoriesRead = fullSyncCalendars();
+    // Once a run, before the first look beyond the window.
+    if (!m_lookedBeyondTheWindow) iCalSync::forgetRecordsOfDeletedItems();
     m_recordStamps = iCalSync::storeFileRecordStamps();
     const auto stampsGone = qScopeGuard([this] { m_recordStamps.reset(); });
 

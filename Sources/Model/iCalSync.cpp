@@ -190,6 +190,22 @@ std::optional<iCalSync::StoreFileRecord> iCalSync::storeFileRecord(qint64 itemKe
     return record;
 }
 
+// A record outlives its item only while something may still bring the
+// item back under its key: a write or split still owed, or a category set
+// aside until its calendar returns. Called at a run's first full sync.
+bool iCalSync::forgetRecordsOfDeletedItems()
+{
+    RecordGuard guard;
+    QueryStatement sweep(
+        "DELETE FROM StoreFileRecords WHERE itemKey NOT IN (SELECT primaryKey FROM Tasks) "
+        "AND itemKey NOT IN (SELECT itemKey FROM StoreItemWrites) "
+        "AND itemKey NOT IN (SELECT seriesKey FROM StoreSplits) "
+        "AND itemKey NOT IN (SELECT json_extract(item.value, '$.primaryKey') "
+        "FROM StoreCalendarsSetAside, json_each(StoreCalendarsSetAside.rows, '$.items') AS item "
+        "WHERE json_extract(item.value, '$.primaryKey') IS NOT NULL)");
+    return sweep.isValid() && sweep.execute("Calendar store: the records of deleted items could not be removed");
+}
+
 QHash<qint64, iCalSync::StoreFileStamp> iCalSync::storeFileRecordStamps()
 {
     QHash<qint64, StoreFileStamp> stamps;

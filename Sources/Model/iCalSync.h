@@ -191,6 +191,8 @@ public:
         qint64 digest = 0;
     };
     static QHash<qint64, StoreFileStamp> storeFileRecordStamps();
+    // Drops the records of items deleted since (each held its file's text).
+    static bool forgetRecordsOfDeletedItems();
     // A refused change of an item without a record keeps the digest form
     // of the version last taken in, until the change is written.
     static bool keepStoreWriteBase(qint64 itemKey, const QByteArray& base);

@@ -540,6 +540,21 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
     ASSERT_TRUE(loaded);
     jobs->backgroundFullSync();
     EXPECT_EQ(listed(), loaded) << "reloaded for the read marks alone";
+
+    // A run's first sync forgets the records of items deleted since, but not
+    // one whose item a calendar that went away may still bring back.
+    const qint64 records = queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreFileRecords"));
+    ASSERT_GT(records, 0);
+    ASSERT_EQ(sqlite3_exec(db(),
+                           "INSERT INTO StoreFileRecords (itemKey, text) VALUES (900001, x'00'), (900002, x'00');"
+                           "INSERT INTO StoreCalendarsSetAside (calendarUid, rows) "
+                           "VALUES ('AWAY', '{\"items\":[{\"primaryKey\":900002}]}')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    jobs = std::make_unique<iCalSyncJobs>(store);
+    jobs->backgroundFullSync();
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT group_concat(itemKey) FROM StoreFileRecords WHERE itemKey > 900000")), 900002);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreFileRecords")), records + 1);
 }
 
 // Another program holding the database past the wait fails whichever
