@@ -356,6 +356,8 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         {"floating-breakfast.ics", "floating-breakfast-2027@desktop.example", "SUMMARY:Breakfast", 1, true,
          "America/New_York", 17, 8},
         {"all-day-holiday.ics", "holiday-2027@desktop.example", "SUMMARY:Holiday", 1, true, "America/New_York", 17, 0},
+        // A counted yearly leap day, shown one by one, keeps its rule as the file spelt it.
+        {"yearly-all-day-counted.ics", "leap-anniversary@desktop.example", "SUMMARY:Leap anniversary", 0},
         // The same with zone support turned off afterwards: back on the machine's clock.
         {"floating-breakfast.ics", "floating-breakfast-2027@desktop.example", "SUMMARY:Breakfast", 1, true,
          "America/New_York", 17, 8, true},
