@@ -716,8 +716,15 @@ bool CoreData::doEditAllFutureOperatorWithEvent(const TaskPtr& event)
     weekdaysMovedWithSeries(*series, *root, occurrence);
     // Its end moves as the occurrence moved, as a whole series' end does: an
     // end at the last start would lose that occurrence to a later time.
-    endMovedWithSeries(*series, root, occurrence);
+    const bool endMoved = endMovedWithSeries(*series, root, occurrence);
     endAtCloseOfDay(*series);
+    // And it keeps the number of occurrences the rest had, as a whole
+    // series does: weekdays moved with it count others by the days moved.
+    if (endMoved) {
+        const TaskPtr rest = root->copy();
+        rest->setRepeatStartDate(occurrence);
+        endAtSameCount(*series, *rest);
+    }
     const CarriedTail tail = carriedTail(*this, *root, *event, occurrence);
     series->setRepeatExceptions(tail.carriedExceptions);
     // The store copy is split where the series is: the rest of the file (its

@@ -466,6 +466,7 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"counted-once.ics", {1, 0}, {0, 0}},
         // Mondays to Fridays, counted: a day later, still fifteen (the last a Monday).
         {"weekdays-counted.ics", {1, 0}, {0, 0}, WholeSeries, true, false, nullptr, true, 15},
+        {"weekdays-counted.ics", {1, 0}, {0, 0}, FromTheFourth, true, false, nullptr, true, 15},
         // A start off its rule, the readers counting the rule without it:
         // its first occurrence moved by a change, and a rule of one with its
         // start excluded.
