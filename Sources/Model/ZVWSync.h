@@ -376,8 +376,11 @@ public:
     // Takes the server item's web fields into the local one, clears its
     // change mark and writes its row.
     void updateWork(const TaskPtr& work, const TaskPtr& localTask);
-    // Sends the manual order of the tasks in batches of 50.
-    void updateTaskOrdersFromList(TaskList tasks);
+    // Sends the manual order of the tasks in batches of 50. The answer's
+    // stamp is taken only where this side's copy is the service's but for
+    // the order (`takeStamps`): an answer carries no fields, and the stamp
+    // of a copy another organizer changed since would hide that change.
+    void updateTaskOrdersFromList(TaskList tasks, bool takeStamps = true);
 
     // What the last copy of an item this side took from the service held
     // (its download, or the answer to its upload): a digest of its fields

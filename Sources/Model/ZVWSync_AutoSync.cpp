@@ -241,9 +241,33 @@ void ZVWSync::oneWayAutoSyncItems()
     expected += changed;
     expected += heldBack;
 
+    // A task changed here in its order alone (a reorder marks every task it
+    // moved) goes up by its order only: its whole record, older than what
+    // another organizer sent since, would put that organizer's edits back.
+    const QHash<qint64, ServiceBase> bases = changed.isEmpty() ? QHash<qint64, ServiceBase>() : serviceBases();
+    const auto baseOfTask = [&bases](const Task& item) -> const ServiceBase* {
+        const auto base = bases.constFind(item.primaryKey());
+        if (item.taskType() != ItemKind::Task || base == bases.constEnd() || base->zvwId != item.zvwID() || !base->order)
+            return nullptr;
+        return &*base;
+    };
+    TaskList moved;
+    changed.removeIf([&](const TaskPtr& item) {
+        const ServiceBase* base = baseOfTask(*item);
+        if (!base || base->digest != serviceFieldsDigest(*item)) return false;
+        if (*base->order != item->taskOrder()) {
+            moved.append(item);
+        } else {
+            // Moved and moved back: nothing to send.
+            item->setHasChanges(0);
+            if (!item->dehydrateWebAnswer(false)) qWarning() << "The item push could not write item" << item->primaryKey();
+        }
+        return true;
+    });
+
     // The uploads stop at a failed write of their answers; the time of the
     // push then stays, so everything goes again with the next one.
-    if (!newRoots.isEmpty()) addWorksFromList(newRoots, true);
+    if (!newRoots.isEmpty() && !stoppedByFailure()) addWorksFromList(newRoots, true);
     if (!newChildren.isEmpty() && !stoppedByFailure()) addWorksFromList(newChildren, true);
     const TaskList updated = changed;  // the upload takes its list
     if (!changed.isEmpty() && !stoppedByFailure()) updateWorksFromList(changed, true);
@@ -251,18 +275,12 @@ void ZVWSync::oneWayAutoSyncItems()
     // A push's records carry no order (the service may hold a newer one), but
     // a task moved here since the order the service last held goes up with
     // its new place: the move is the person's latest, a change like any other.
-    if (!updated.isEmpty()) {
-        const QHash<qint64, ServiceBase> bases = serviceBases();
-        TaskList moved;
-        for (const TaskPtr& item : updated) {
-            if (item->taskType() != ItemKind::Task || !wasAnswered(*item)) continue;
-            const auto base = bases.constFind(item->primaryKey());
-            if (base != bases.constEnd() && base->zvwId == item->zvwID() && base->order && *base->order != item->taskOrder())
-                moved.append(item);
-        }
-        updateTaskOrdersFromList(moved);
-        if (stoppedByFailure()) return;
+    for (const TaskPtr& item : updated) {
+        const ServiceBase* base = wasAnswered(*item) ? baseOfTask(*item) : nullptr;
+        if (base && *base->order != item->taskOrder()) moved.append(item);
     }
+    updateTaskOrdersFromList(moved, false);
+    if (stoppedByFailure()) return;
 
     const qsizetype unanswered =
         std::count_if(expected.cbegin(), expected.cend(), [](const TaskPtr& item) { return !wasAnswered(*item); });

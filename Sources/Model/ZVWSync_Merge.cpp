@@ -325,7 +325,10 @@ const ServiceField serviceFields[] = {
     {"address", [](const Task& item) -> QString { return item.url(); }},
     {"notes", [](const Task& item) -> QString { return item.notes(); }},
     {"start", [](const Task& item) -> QString { return dateText(item.startTime()); }},
-    {"end", [](const Task& item) -> QString { return dateText(item.endTime()); }},
+    // A task's end is its due on the service (the same record field): its
+    // own end time is not sent, and compared it set every task made here
+    // apart from the copy the service holds.
+    {"end", [](const Task& item) -> QString { return item.taskType() == ItemKind::Task ? QString() : dateText(item.endTime()); }},
     {"due", [](const Task& item) -> QString { return dateText(item.dueEnd()) + QLatin1Char('/') + number(item.hasDue()); }},
     {"all day", [](const Task& item) -> QString { return number(item.isADE()); }},
     {"length", [](const Task& item) -> QString { return number(item.duration()) + QLatin1Char('/') + number(item.hasDuration()); }},
@@ -977,7 +980,7 @@ void ZVWSync::syncItemsWithZVW()
         calendar->backgroundOneWaySyncInsertToICalItemList(calendarInsert, calendarUpdate, calendarDelete);
 }
 
-void ZVWSync::updateTaskOrdersFromList(TaskList tasks)
+void ZVWSync::updateTaskOrdersFromList(TaskList tasks, bool takeStamps)
 {
     if (tasks.isEmpty()) return;
     setParseKey(9);
@@ -994,7 +997,8 @@ void ZVWSync::updateTaskOrdersFromList(TaskList tasks)
                 if (!element.isObject() || element.toObject().contains(QStringLiteral("error"))) continue;
                 const TaskPtr& item = batch[index];
                 const bool clean = !item->dirty();
-                if (const std::optional<qint64> stamp = ZVWReply::integer(element.toObject(), QStringLiteral("last_update")))
+                if (const std::optional<qint64> stamp = ZVWReply::integer(element.toObject(), QStringLiteral("last_update"));
+                    stamp && takeStamps)
                     item->setLastUpdate(*stamp);
                 item->setHasChanges(0);
                 if (!clean)

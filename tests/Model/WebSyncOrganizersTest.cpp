@@ -650,6 +650,7 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         Edit other;  // on the first, which then passes
         bool editSurvives;
         bool pushed = false;  // by the automatic sync, before the other passes
+        bool otherPushed = false;  // the other's change, before it passes
     } rows[] = {
         {"a rename, the other only syncs", rename, nullptr, true},
         {"a rename, the other reorders", rename, lastToTop, true},
@@ -662,6 +663,9 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         {"do next week, the other renames the task", nextWeek, renameThere, false},
         {"a reorder, the other only syncs", lastToTop, nullptr, true},
         {"a reorder pushed, the other only syncs", lastToTop, nullptr, true, true},
+        // The push of a reorder sends the places, not the moved tasks' older copies.
+        {"a rename pushed, the other reorders and pushes", rename, lastToTop, true, true, true},
+        {"a done mark pushed, the other reorders and pushes", done, lastToTop, true, true, true},
         // The list as the other left it, not a mix of the two.
         {"a reorder, the other reorders after it", firstTwoSwap, lastTwoSwap, false},
     };
@@ -722,12 +726,16 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         ASSERT_TRUE(row.edit(data(), rowOf()));
         const QString edited = state();
         ASSERT_NE(edited, before);
-        if (row.pushed) {
+        const auto push = [this] {
             setting()->setAutoZVWSync(1);
             sync().receiveAutoSyncNotification(2);
             sync().startAutoSync();
-            ASSERT_TRUE(sync().waitUntilIdle(20));
+            const bool idle = sync().waitUntilIdle(20);
             setting()->setAutoZVWSync(0);
+            return idle;
+        };
+        if (row.pushed) {
+            ASSERT_TRUE(push());
             // The places as the service holds them.
             QMap<qint64, QChar> byOrder;
             for (const QJsonObject& record : m_service.itemRecordsOf(account))
@@ -742,6 +750,9 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         open(0);
         if (row.other) {
             ASSERT_TRUE(row.other(data(), rowOf()));
+        }
+        if (row.otherPushed) {
+            ASSERT_TRUE(push());
         }
         const QString otherMade = state();
         ASSERT_EQ(pass(), QString());
