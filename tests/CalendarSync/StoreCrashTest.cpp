@@ -2,10 +2,13 @@
 // random moments while it saves changes, then started again on the same
 // folders: what was committed before the kill is what the next start keeps,
 // and the store holds it too; a category deleted before the kill stays
-// deleted, in the database and in the store.
+// deleted, in the database and in the store. A calendar another program
+// makes read-only for a while keeps its files as they are meanwhile, and
+// takes the changes owed once writable again.
 #include "CalCalendarStore.h"
 #include "CalEvent.h"
 #include "CalTask.h"
+#include "PropertyList.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -23,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -67,25 +71,33 @@ protected:
         runner.start(QStringLiteral(ZORAVEL_STORE_RUNNER), arguments);
     }
 
-    // Until the runner says "ready" (its start's full sync done); false when it ended first.
-    static bool waitReady(QProcess& runner)
+    // Until the runner says "ready" (its start's full sync done); false when
+    // it ended first. What it said before that goes to `said`.
+    static bool waitReady(QProcess& runner, QStringList* said = nullptr)
     {
         while (runner.state() != QProcess::NotRunning || runner.canReadLine()) {
             if (!runner.canReadLine()) {
                 runner.waitForReadyRead(100);
                 continue;
             }
-            if (runner.readLine().trimmed() == "ready") return true;
+            const QByteArray line = runner.readLine().trimmed();
+            if (line == "ready") return true;
+            if (said) *said << QString::fromUtf8(line);
         }
         return false;
     }
 
-    // Lets the runner work for a random while, kills it, and answers what it said.
-    static QStringList workThenKill(QProcess& runner, QRandomGenerator& random)
+    // Lets the runner work for a random while, kills it, and answers what it
+    // said; `midway`, when given, is done at a random moment of that while.
+    static QStringList workThenKill(QProcess& runner, QRandomGenerator& random, const std::function<void()>& midway = {})
     {
         runner.write("go\n");
         runner.waitForBytesWritten(1000);
-        QThread::msleep(random.bounded(20, 160));
+        const int work = random.bounded(20, 160);
+        const int before = midway ? random.bounded(0, work) : work;
+        QThread::msleep(before);
+        if (midway) midway();
+        QThread::msleep(work - before);
         runner.kill();  // SIGKILL
         runner.waitForFinished(10000);
         QStringList lines;
@@ -204,7 +216,77 @@ struct KilledCase {
     // A line another program adds to every event file while the organizer
     // is stopped: each file keeps it after the next start.
     QByteArray addedWhileStopped = {};
+    // The store compared with each occurrence the organizer shows (the
+    // runner's "shows" lines), not with the rows.
+    bool occurrences = false;
+    // Another program makes the calendar read-only during every other run
+    // (the organizer working), keeps it so through the next run, and makes
+    // it writable again before the one after.
+    bool readOnlyAtTimes = false;
 };
+
+// Each occurrence of the store's events as "<uid> <title> <start>".
+QStringList storeOccurrences(const QString& path)
+{
+    const auto store = CalCalendarStore::create(path);
+    const Date now = Date::dateWithTimeIntervalSince1970(double(QDateTime::currentSecsSinceEpoch()));
+    QStringList held;
+    for (const CalEventPtr& event : store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
+             now.dateByAddingTimeInterval(-390 * 86400.0), now.dateByAddingTimeInterval(390 * 86400.0), store->calendars())))
+        held << QStringLiteral("%1 %2 %3").arg(event->uid(), event->title()).arg(qint64(event->startDate().timeIntervalSince1970()));
+    held.sort();
+    return held;
+}
+
+// The text of each event file of the store, by path.
+std::map<QString, QByteArray> eventFiles(const QString& store)
+{
+    std::map<QString, QByteArray> files;
+    for (QDirIterator it(store, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        if (path.contains(QStringLiteral("/Events/")) && file.open(QIODevice::ReadOnly)) files[path] = file.readAll();
+    }
+    return files;
+}
+
+// The uids that more than one event file holds.
+QStringList uidsInTwoFiles(const QString& store)
+{
+    std::map<QString, int> files;
+    for (const auto& [path, text] : eventFiles(store)) {
+        QSet<QString> uids;
+        for (const QByteArray& line : text.split('\n'))
+            if (line.startsWith("UID:")) uids.insert(QString::fromUtf8(line.mid(4).trimmed()));
+        for (const QString& uid : uids) ++files[uid];
+    }
+    QStringList doubled;
+    for (const auto& [uid, count] : files)
+        if (count > 1) doubled << uid;
+    return doubled;
+}
+
+// Another program marks each store calendar read-only (its Info.plist and,
+// for a user the system holds to it, its folders) or writable again.
+void setCalendarsWritable(const QString& store, bool writable)
+{
+    for (const QFileInfo& folder : QDir(store).entryInfoList({QStringLiteral("*.calendar")}, QDir::Dirs)) {
+        const QString events = folder.filePath() + QStringLiteral("/Events");
+        const auto mode = writable ? QFile::Permissions(0x7700) : QFile::Permissions(0x5500);
+        if (writable) {
+            QFile::setPermissions(folder.filePath(), mode);
+            QFile::setPermissions(events, mode);
+        }
+        const QString info = folder.filePath() + QStringLiteral("/Info.plist");
+        QVariantMap map = PropertyList::readFile(info).value.toMap();
+        map.insert(QStringLiteral("Editable"), writable);
+        EXPECT_EQ(PropertyList::writeFile(info, map), PropertyList::Error::None) << info.toStdString();
+        if (!writable) {
+            QFile::setPermissions(events, mode);
+            QFile::setPermissions(folder.filePath(), mode);
+        }
+    }
+}
 
 // Adds the line to each event file of the store that lacks it (before its
 // title); answers the files.
@@ -231,6 +313,7 @@ QStringList addToEventFiles(const QString& store, const QByteArray& line)
 void StoreCrashTest::runKilled(const KilledCase& c)
 {
     SCOPED_TRACE(c.name);
+    SetUp();
     QRandomGenerator random(killSeed(20261209));
     QProcess seeding;
     start(seeding, c.seed);
@@ -238,20 +321,48 @@ void StoreCrashTest::runKilled(const KilledCase& c)
     ASSERT_EQ(seeding.exitCode(), 0);
     QStringList afterKill;  // the committed state as the kill left it
     QStringList deleted;    // categories whose delete was committed
-    QStringList added;      // files another program added the line to while stopped
+    // The rows, a series' deleted occurrences in one order (they are a set).
+    const auto committed = [&] {
+        QStringList rows = column(c.committed);
+        for (QString& row : rows) {
+            const qsizetype bar = row.indexOf(QLatin1Char('|'));
+            if (bar < 0) continue;
+            QStringList exceptions = row.mid(bar).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+            exceptions.sort();
+            row = row.left(bar) + exceptions.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    QSet<QString> added;    // files another program added the line to while stopped
+    std::map<QString, QByteArray> untouched;  // the files as a read-only calendar keeps them
     for (int run = 0; run <= killedRuns; ++run) {
         SCOPED_TRACE(run);
+        const bool readOnly = c.readOnlyAtTimes && run % 2 == 1;
         QProcess runner;
         QStringList arguments = c.mode;
         arguments << QString::number(random.generate());
         start(runner, arguments);
-        ASSERT_TRUE(waitReady(runner)) << "the start's full sync ends";
-        const QStringList atStart = column(c.committed);
+        QStringList shown;
+        ASSERT_TRUE(waitReady(runner, &shown)) << "the start's full sync ends";
+        const QStringList atStart = committed();
         if (!c.deletes) {
             if (run > 0) {
                 EXPECT_EQ(lines(atStart), lines(afterKill)) << "the start keeps every committed change";
             }
-            EXPECT_EQ(lines(storeHoldings(storePath(), c.taskTitles)), lines(atStart)) << "the store holds what the database holds";
+            if (readOnly) {
+                EXPECT_TRUE(eventFiles(storePath()) == untouched) << "a read-only calendar's files are left as they were";
+            } else if (c.occurrences) {
+                for (QString& line : shown) line = line.mid(6);  // "shows "
+                shown.sort();
+                EXPECT_EQ(lines(storeOccurrences(storePath())), lines(shown)) << "the store holds what the organizer shows";
+            } else {
+                EXPECT_EQ(lines(storeHoldings(storePath(), c.taskTitles)), lines(atStart)) << "the store holds what the database holds";
+            }
+            EXPECT_EQ(lines(uidsInTwoFiles(storePath())), "") << "an item in two files";
+            EXPECT_EQ(lines(column("SELECT iCalIdentifier FROM Tasks WHERE parentId = -1 AND iCalIdentifier != '' "
+                                   "GROUP BY iCalIdentifier HAVING COUNT(*) > 1")),
+                      "")
+                << "an item in two rows";
             for (const QString& path : std::as_const(added)) {
                 QFile file(path);
                 EXPECT_TRUE(!file.open(QIODevice::ReadOnly) || file.readAll().contains(c.addedWhileStopped))
@@ -275,15 +386,32 @@ void StoreCrashTest::runKilled(const KilledCase& c)
             runner.waitForFinished(10000);
             break;
         }
-        for (const QString& line : workThenKill(runner, random))
+        std::function<void()> midway;
+        if (c.readOnlyAtTimes && !readOnly) midway = [&] { setCalendarsWritable(storePath(), false); };
+        for (const QString& line : workThenKill(runner, random, midway))
             if (line.startsWith(QStringLiteral("deleted "))) deleted << line.mid(8);
-        afterKill = column(c.committed);
-        if (!c.addedWhileStopped.isEmpty()) added = addToEventFiles(storePath(), c.addedWhileStopped);
+        afterKill = committed();
+        if (readOnly) {
+            EXPECT_TRUE(eventFiles(storePath()) == untouched) << "a read-only calendar's files are left as they were";
+        }
+        if (!c.addedWhileStopped.isEmpty())
+            for (const QString& path : addToEventFiles(storePath(), c.addedWhileStopped)) added.insert(path);
+        if (c.readOnlyAtTimes) {
+            if (readOnly) setCalendarsWritable(storePath(), true);
+            untouched = eventFiles(storePath());
+        }
     }
     if (c.deletes) {
         EXPECT_GE(deleted.size(), killedRuns) << "the runs deleted categories";
     }
 }
+
+// Each event row as the kills must leave it: its time, title, series end
+// and deleted occurrences.
+constexpr const char* eventsQuery =
+    "SELECT primaryKey || ' ' || parentId || ' ' || taskName || ' ' || startTime || ' ' || endTime || ' ' || "
+    "repeatType || ' ' || repeatEndDate || ' ' || repeatExceptions FROM Tasks WHERE taskType = 0";
+const QStringList eventsSeed = {QStringLiteral("seed"), QStringLiteral("0"), QStringLiteral("6")};
 
 TEST_F(StoreCrashTest, CommittedChangesKilledBeforeTheirStoreWriteAreKeptByTheNextStart)
 {
@@ -302,6 +430,23 @@ TEST_F(StoreCrashTest, CommittedChangesKilledBeforeTheirStoreWriteAreKeptByTheNe
         {"retitles, another program adding a place to the files while stopped",
          {QStringLiteral("seed"), QStringLiteral("0"), QStringLiteral("12")}, {QStringLiteral("ticks")}, itemsQuery, false,
          false, "LOCATION:Room 4"},
+        // Events moved, single occurrences deleted and series split "this
+        // and future", in a writable calendar and in one another program
+        // makes read-only at times: the rows keep each change, a read-only
+        // calendar's files stay as they are, and once writable the files
+        // take the changes on top of the place that program added.
+        {"events moved", eventsSeed, {QStringLiteral("events"), QStringLiteral("move")}, eventsQuery, false, false,
+         "LOCATION:Room 4", true},
+        {"events moved, read-only at times", eventsSeed, {QStringLiteral("events"), QStringLiteral("move")}, eventsQuery,
+         false, false, "LOCATION:Room 4", true, true},
+        {"occurrences deleted", eventsSeed, {QStringLiteral("events"), QStringLiteral("occurrence")}, eventsQuery, false,
+         false, "LOCATION:Room 4", true},
+        {"occurrences deleted, read-only at times", eventsSeed, {QStringLiteral("events"), QStringLiteral("occurrence")},
+         eventsQuery, false, false, "LOCATION:Room 4", true, true},
+        {"series split this and future", eventsSeed, {QStringLiteral("events"), QStringLiteral("split")}, eventsQuery, false,
+         false, "LOCATION:Room 4", true},
+        {"series split this and future, read-only at times", eventsSeed,
+         {QStringLiteral("events"), QStringLiteral("split")}, eventsQuery, false, false, "LOCATION:Room 4", true, true},
     };
     for (const KilledCase& c : cases) runKilled(c);
 }

@@ -33,6 +33,16 @@
 //                          from its fourth occurrence on ("this and
 //                          future", a new title), "split <family>" once that
 //                          is committed, again and again until killed.
+//   events <how> <seed>    the start's full sync, "shows <uid> <title>
+//                          <start>" for each occurrence the organizer shows
+//                          of its events, "ready", then on "go": at random
+//                          moves events by some hours or a day ("move"),
+//                          deletes one occurrence of a weekly series
+//                          ("occurrence") or edits a series from one of its
+//                          later occurrences on ("split"), making a new
+//                          series of 12 when fewer than four are left
+//                          (a new series or split, then waits until the
+//                          store has it), until killed.
 // Exit 0 when done, 2 and up when it could not do its work.
 #include "CalCalendarStore.h"
 #include "Calendar.h"
@@ -332,6 +342,111 @@ int splits(CoreData& manager)
     return 0;
 }
 
+// Each occurrence the organizer shows of its events, one line each.
+void sayShownOccurrences(CoreData& manager, const Date& from, const Date& to)
+{
+    for (const TaskPtr& root : manager.getAllRootEvents()) {
+        TaskList shown;
+        if (root->repeatType() == 0) {
+            shown << root;
+        } else {
+            shown = manager.getAllDetachedEventWithParentID(root->primaryKey());
+            manager.fillRepeatEventInstances({root}, shown, from, to);
+        }
+        for (const TaskPtr& occurrence : shown)
+            say(QStringLiteral("shows %1 %2 %3")
+                    .arg(root->iCalUID(), occurrence->taskName())
+                    .arg(qint64(occurrence->startTime().timeIntervalSince1970())));
+    }
+}
+
+TaskPtr weeklySeries(CoreData& manager, const QString& title, const Date& first)
+{
+    auto series = std::make_shared<Task>();
+    series->setTaskType(0);
+    series->setTaskName(title);
+    series->setStartTime(first);
+    series->setEndTime(first.dateByAddingTimeInterval(3600));
+    series->setRepeatType(2);
+    series->setRepeatOptions(QStringLiteral("1/%1/0").arg(Utilities::getWeekday(first)));
+    series->setRepeatStartDate(first);
+    series->setIsRepeatForever(0);
+    series->setRepeatEndDate(first.dateByAddingTimeInterval((splitSeriesLength - 1) * 7 * 86400.0 + 7200));
+    const SettingPtr setting = manager.currentSetting();
+    series->setCalendarId(setting ? setting->calendarDefID() : 0);
+    manager.setModifyingTask(series);
+    return manager.addNewTask() ? series : nullptr;
+}
+
+int events(CoreData& manager, const QByteArray& how, quint32 seedValue)
+{
+    const Date today = GregorianCalendar::dateOnDayOf(Clock::now(), 9 * 3600);
+    const Date from = today.dateByAddingTimeInterval(-400 * 86400.0);
+    const Date to = today.dateByAddingTimeInterval(400 * 86400.0);
+    manager.icalSync()->backgroundFullSync();
+    auto* jobs = dynamic_cast<iCalSyncJobs*>(manager.icalSync());
+    if (!jobs || !jobs->waitForQueuedJobs(60)) return 4;
+    sayShownOccurrences(manager, from, to);
+    say(QStringLiteral("ready"));
+    std::string go;
+    if (!std::getline(std::cin, go)) return 4;
+    QRandomGenerator random(seedValue);
+    for (int round = 0; round < 100000; ++round) {
+        QCoreApplication::processEvents();
+        const TaskList roots = manager.getAllRootEvents();
+        TaskList series;
+        for (const TaskPtr& root : roots) {
+            if (root->repeatType() == 0) continue;
+            TaskList shown;
+            manager.fillRepeatEventInstances({root}, shown, from, to);
+            // A split needs two occurrences; one left is deleted with its series.
+            if (shown.size() > (how == "split" ? 1 : 0)) series << root;
+        }
+        if (how != "move" && series.size() < 4) {
+            const Date first = today.dateByAddingTimeInterval(86400.0 * random.bounded(0, 7) + 3600.0 * random.bounded(0, 10));
+            if (!weeklySeries(manager, QStringLiteral("Series %1 %2").arg(QCoreApplication::applicationPid()).arg(round), first))
+                return 5;
+            // Edited only once the store has it (see below).
+            if (!jobs->waitForQueuedJobs(60)) return 5;
+            continue;
+        }
+        if (how == "move") {
+            if (roots.isEmpty()) return 5;
+            const TaskPtr edited = roots.at(random.bounded(int(roots.size())))->copy();
+            // Some hours or a day from where it was seeded, within a month.
+            const Date start = today.dateByAddingTimeInterval(3600.0 * random.bounded(0, 30 * 24));
+            const double length = edited->endTime().timeIntervalSinceDate(edited->startTime());
+            edited->setStartTime(start);
+            edited->setEndTime(start.dateByAddingTimeInterval(length));
+            edited->setDueEnd(start);
+            if (edited->repeatType() != 0) {
+                edited->setRepeatStartDate(start);
+                edited->setRepeatOptions(QStringLiteral("1/%1/0").arg(Utilities::getWeekday(start)));
+                edited->setRepeatEndDate(start.dateByAddingTimeInterval((splitSeriesLength - 1) * 7 * 86400.0 + 7200));
+            }
+            if (!manager.doEditAllOperatorWithEvent(edited, false)) return 6;
+            continue;
+        }
+        const TaskPtr root = series.at(random.bounded(int(series.size())));
+        TaskList shown;
+        manager.fillRepeatEventInstances({root}, shown, from, to);
+        std::sort(shown.begin(), shown.end(), [](const TaskPtr& a, const TaskPtr& b) { return a->startTime() < b->startTime(); });
+        if (how == "occurrence") {
+            if (!manager.doDeleteOnlyThisOperatorWithEvent(shown.at(random.bounded(int(shown.size()))), false)) return 7;
+        } else {
+            const TaskPtr cut = shown.at(random.bounded(1, int(shown.size())));
+            cut->setTaskName(QStringLiteral("%1 v%2").arg(root->taskName().section(QLatin1String(" v"), 0, 0)).arg(round));
+            if (!manager.doEditAllFutureOperatorWithEvent(cut)) return 8;
+            // The part split off is edited only once the store has it: an
+            // edit committed before an item's first store copy is linked
+            // owes no store write, and a stop before its queued write loses
+            // the edit in the store (the file read back then undoes it).
+            if (!jobs->waitForQueuedJobs(60)) return 8;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -361,6 +476,8 @@ int main(int argc, char** argv)
             result = items(manager);
         else if (mode == "splits")
             result = splits(manager);
+        else if (mode == "events" && argc > 3)
+            result = events(manager, QByteArray(argv[2]), QByteArray(argv[3]).toUInt());
         else if (mode == "conversions" && argc > 3)
             result = conversions(manager, QByteArray(argv[3]));
         if (auto* jobs = dynamic_cast<iCalSyncJobs*>(manager.icalSync()); jobs && !jobs->waitForQueuedJobs(60))
