@@ -1,9 +1,11 @@
 // The full calendar sync over a store of 5,000 events (500 of them weekly
 // series with a moved and a deleted occurrence) and 500 tasks: the first
 // pass imports everything, the second finds nothing changed. Then the
-// restore of those 5,000 items to an emptied store. Last, the first full
-// sync of a start with the loading data's 50,000 items whose files the
-// store holds, timed by how long the main thread's event loop stood still.
+// restore of those 5,000 items to an emptied store. Last, over the loading
+// data's 50,000 items: the first full sync that writes their files into an
+// empty store; and, with those files there, a start's first full sync (also
+// after another program changed some of them) and a pick of the display
+// zone, timed by how long the main thread's event loop stood still.
 //
 // The store's files are written here as another program would write them;
 // the store, the database and the sync are real. They live in a temporary
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -31,9 +34,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -186,63 +191,139 @@ void BM_RestoreOfFiveThousandItems(benchmark::State& state)
 BENCHMARK(BM_RestoreOfFiveThousandItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The loading data's 50,000 items (2,000 of them series, some with changed
-// occurrences) and the store's files of them, written by a first full sync.
+// occurrences) and, unless left empty, the store's files of them, written by
+// a first full sync.
 struct StartData {
     BenchDatabase database;
     QTemporaryDir folder;
-    StartData()
+    explicit StartData(bool written = true)
     {
         LoadingData::Writer(database.db()).write();
         CoreData& manager = database.dataManager();
         manager.doWithCalendarList(manager.getCalendarList(), 2);
+        if (written) writeStore();
+    }
+    void writeStore()
+    {
         iCalSyncJobs jobs(CalCalendarStore::create(folder.path()));
         jobs.backgroundFullSync();
         jobs.waitForQueuedJobs(3600);
     }
+    QStringList files(const QString& under = QString()) const
+    {
+        QStringList found;
+        QDirIterator it(folder.path(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(under)) found.append(path);
+        }
+        found.sort();
+        return found;
+    }
 };
+
+// The first full sync that finds the store empty: every event and task of
+// the loading data (about 40,000; its notes stay out) gets its file.
+void BM_FirstFullSyncWritesTheLoadingData(benchmark::State& state)
+{
+    qint64 written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::make_unique<StartData>(false);
+        state.ResumeTiming();
+        data->writeStore();
+        state.PauseTiming();
+        written = data->files().size();
+        data.reset();
+        state.ResumeTiming();
+    }
+    state.counters["files"] = double(written);
+}
+BENCHMARK(BM_FirstFullSyncWritesTheLoadingData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Another program rewrites the files of `count` single events, all before
+// the sync window, with a title it has not given them before.
+void changeEventsBeyondTheWindow(const StartData& data, int count, int round)
+{
+    for (const QString& path : data.files(QStringLiteral("/Events/"))) {
+        if (count == 0) return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        if (text.contains(QStringLiteral("RRULE")) || text.contains(QStringLiteral("RECURRENCE-ID"))) continue;
+        text.replace(QStringLiteral("\nSUMMARY:"), QStringLiteral("\nSUMMARY:Changed %1 ").arg(round));
+        writeFile(path, text);
+        --count;
+    }
+}
+
+// The event loop's longest stand-still while `run` runs from it and its
+// follow-ups (what it posted, a quarter second more) are taken in: a timer
+// asks the loop every millisecond.
+template <typename Run>
+qint64 longestStallNs(Run run)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 lastTurn = 0;
+    qint64 stall = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        stall = std::max(stall, now - lastTurn);
+        lastTurn = now;
+    });
+    clock.start();
+    tick.start();
+    QTimer::singleShot(100, [&] { run([&] { QTimer::singleShot(250, &loop, &QEventLoop::quit); }); });
+    loop.exec();
+    return std::max(stall, clock.nsecsElapsed() - lastTurn);
+}
+
+void countStalls(benchmark::State& state, const QString& what, std::vector<double> stalls)
+{
+    // Each run's figure too, for a comparison run by run.
+    std::fprintf(stderr, "%s stalls (ms):", qPrintable(what));
+    for (const double stall : stalls) std::fprintf(stderr, " %.1f", stall);
+    std::fprintf(stderr, "\n");
+    std::sort(stalls.begin(), stalls.end());
+    state.counters["stall_ms"] = stalls.empty() ? 0.0 : stalls[stalls.size() / 2];
+    state.counters["stall_max_ms"] = stalls.empty() ? 0.0 : stalls.back();
+}
 
 // The first full sync of a start over those items, run as the start runs
 // it: the lists loaded, the store (a new one on the same folder) indexed in
-// the background, then the sync from the main thread's event loop. A timer
-// asks the loop every millisecond; "stall_ms" is the longest gap between
-// two of its turns from the index's start to the sync's end (the median of
-// the runs; "stall_max_ms" the longest of all), the time measured is that
-// whole span. Run it under `taskset -c 0,1` for two cores.
+// the background, then the sync from the main thread's event loop. With an
+// argument, another program changed that many events' files beyond the
+// sync window while the organizer was stopped. "stall_ms" is the longest
+// stand-still of the loop from the index's start to the sync's end (the
+// median of the runs; "stall_max_ms" the longest of all), the time measured
+// is that whole span. Run it under `taskset -c 0,1` for two cores.
 void BM_StartFullSyncOfFiftyThousandItemsStall(benchmark::State& state)
 {
     StartData data;
     const qint64 items = qint64(data.database.dataManager().getAllTasksEventsAdes().size());
     std::vector<double> stalls;
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        changeEventsBeyondTheWindow(data, int(state.range(0)), ++round);
         auto jobs = std::make_unique<iCalSyncJobs>(CalCalendarStore::create(data.folder.path()));
         jobs->loadListsBeforeFullSync();
-        QEventLoop loop;
-        QElapsedTimer clock;
-        qint64 lastTurn = 0;
-        qint64 stall = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            stall = std::max(stall, now - lastTurn);
-            lastTurn = now;
-        });
         state.ResumeTiming();
-        clock.start();
-        tick.start();
-        jobs->whenStoreIndexed([&] {
-            QTimer::singleShot(100, [&] {
-                jobs->runPendingFullSync();
-                loop.quit();
-            });
-        });
-        loop.exec();
+        stalls.push_back(double(longestStallNs([&](const std::function<void()>& done) {
+                             jobs->whenStoreIndexed([&, done] {
+                                 QTimer::singleShot(100, [&, done] {
+                                     jobs->runPendingFullSync();
+                                     done();
+                                 });
+                             });
+                         }))
+                         / 1e6);
         state.PauseTiming();
-        stall = std::max(stall, clock.nsecsElapsed() - lastTurn);
-        tick.stop();
-        stalls.push_back(double(stall) / 1e6);
         jobs->waitForQueuedJobs(3600);
         jobs.reset();
         state.ResumeTiming();
@@ -250,11 +331,61 @@ void BM_StartFullSyncOfFiftyThousandItemsStall(benchmark::State& state)
     if (qint64(data.database.dataManager().getAllTasksEventsAdes().size()) != items)
         state.SkipWithError("the sync changed the number of items");
     state.counters["items"] = double(items);
-    std::sort(stalls.begin(), stalls.end());
-    state.counters["stall_ms"] = stalls.empty() ? 0.0 : stalls[stalls.size() / 2];
-    state.counters["stall_max_ms"] = stalls.empty() ? 0.0 : stalls.back();
+    countStalls(state, QStringLiteral("start, %1 changed").arg(state.range(0)), stalls);
 }
-BENCHMARK(BM_StartFullSyncOfFiftyThousandItemsStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartFullSyncOfFiftyThousandItemsStall)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The display zone picked in the bottom bar with zone support on, over
+// those items and their files: the program's clock moves, and the store's
+// events are read again by the full sync it runs. Picks go between New York
+// and Paris; "stall_ms" as above, from the pick until its work is done.
+void BM_ZonePickOverFiftyThousandItemsStall(benchmark::State& state)
+{
+    StartData data;
+    CoreData& manager = data.database.dataManager();
+    const qint64 zones[] = {manager.getTimeZoneId(QStringLiteral("America/New_York")),
+                            manager.getTimeZoneId(QStringLiteral("Europe/Paris"))};
+    const auto pick = [&](qint64 zone) {
+        const bool moves = manager.currentSetting()->tzSupport() && zone != manager.currentSetting()->currentTZ();
+        if (!manager.saveSettingFromView([&](Setting& kept) { kept.setCurrentTZ(zone); }, nullptr, moves)) return false;
+        if (moves) manager.followZoneSupportChange();
+        return true;
+    };
+    if (!manager.saveSettingFromView([&](Setting& kept) {
+            kept.setTzSupport(1);
+            kept.setCurrentTZ(zones[1]);
+        }))
+        state.SkipWithError("zone support could not be turned on");
+    manager.followZoneSupportChange();
+    manager.setICalSync(std::make_unique<iCalSyncJobs>(CalCalendarStore::create(data.folder.path())));
+    manager.icalSync()->backgroundFullSync();
+    manager.icalSync()->waitForQueuedJobs(3600);
+    std::vector<double> stalls;
+    int round = 0;
+    for (auto _ : state) {
+        const qint64 zone = zones[round++ % 2];
+        bool picked = false;
+        stalls.push_back(double(longestStallNs([&](const std::function<void()>& done) {
+                             picked = pick(zone);
+                             // The jobs it queued, polled without a wait.
+                             auto* poll = new QTimer;
+                             QObject::connect(poll, &QTimer::timeout, [&, poll, done] {
+                                 if (!manager.icalSync()->waitForQueuedJobs(0)) return;
+                                 poll->stop();
+                                 poll->deleteLater();
+                                 done();
+                             });
+                             poll->start(10);
+                         }))
+                         / 1e6);
+        if (!picked) state.SkipWithError("the zone could not be saved");
+        manager.icalSync()->waitForQueuedJobs(3600);
+    }
+    manager.setICalSync(nullptr);
+    state.counters["items"] = double(manager.getAllTasksEventsAdes().size());
+    countStalls(state, QStringLiteral("zone pick"), stalls);
+}
+BENCHMARK(BM_ZonePickOverFiftyThousandItemsStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 
