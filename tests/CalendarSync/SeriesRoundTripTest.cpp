@@ -525,6 +525,10 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"yearly-byweekno-before-window.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 5},
         // An EXDATE at the seconds of its occurrence removes it.
         {"exdate-with-seconds.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 5},
+        // Without zone support the organizer's own rule steps at whole
+        // minutes; the deleted date with seconds still hides its occurrence.
+        // (Those seconds are not kept: the readers are not asked.)
+        {"exdate-with-seconds.ics", {0, 0}, {0, 0}, Renamed, false, false, "Europe/Paris", false, 5},
         // Rules no day after their start matches: the start alone (khal
         // leaves out a start its rule does not give).
         {"monthly-setpos-never.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 1},
