@@ -3,6 +3,9 @@
 // hand-off of what changed to the calendar sync.
 #include "ZVWSync.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Calendar.h"
 #include "CoreData.h"
 #include "QueryStatement.h"
@@ -648,10 +651,12 @@ void ZVWSync::syncItemsWithZVW()
     struct ServiceCopy {
         QByteArray digest;
         qint64 order = 0;
+        qint64 stamp = 0;
     };
     QHash<qint64, ServiceCopy> serviceCopies;
     for (const TaskPtr& work : zvwWorkList())
-        if (work->zvwID() > 0) serviceCopies.insert(work->zvwID(), {serviceFieldsDigest(*work), work->taskOrder()});
+        if (work->zvwID() > 0)
+            serviceCopies.insert(work->zvwID(), {serviceFieldsDigest(*work), work->taskOrder(), work->lastUpdate()});
     const QHash<qint64, ServiceBase> bases = serviceBases();
     auto baseOf = [&bases](const Task& local) -> std::optional<ServiceBase> {
         const auto base = bases.constFind(local.primaryKey());
@@ -660,17 +665,31 @@ void ZVWSync::syncItemsWithZVW()
     };
     // The task order is one list, taken whole from one side: merged task
     // by task, the moves of two sides gave an order neither side made.
+    // Where both sides moved tasks, the later moves win: the last write of a
+    // task moved here against the service's stamp of one moved there. The
+    // settings' stamps told it before, but any write moves the local one,
+    // the merge's own too, so an older reorder here beat a newer one there.
     {
         OrderMoves moves;
-        moves.localStampIsNewer = localStampIsNewer;
+        qint64 movedHereAt = 0;
+        qint64 movedThereAt = 0;
         for (const TaskPtr& local : locals) {
             if (local->taskType() != ItemKind::Task || local->zvwID() < 1) continue;
             const std::optional<ServiceBase> base = baseOf(*local);
             if (!base || !base->order) continue;
-            moves.movedHere = moves.movedHere || local->taskOrder() != *base->order;
+            if (local->taskOrder() != *base->order) {
+                moves.movedHere = true;
+                if (local->dateUpdate())
+                    movedHereAt = std::max(movedHereAt, qint64(std::floor(local->dateUpdate().timeIntervalSince1970())));
+            }
             const auto copy = serviceCopies.constFind(local->zvwID());
-            moves.movedThere = moves.movedThere || (copy != serviceCopies.constEnd() && copy->order != *base->order);
+            if (copy != serviceCopies.constEnd() && copy->order != *base->order) {
+                moves.movedThere = true;
+                movedThereAt = std::max(movedThereAt, copy->stamp);
+            }
         }
+        moves.localStampIsNewer =
+            moves.movedHere && moves.movedThere ? movedHereAt > movedThereAt : localStampIsNewer;
         setWillUpdateRemoteOrder(localOrderWins(moves));
     }
     // In the unit of the write that takes the copy in.

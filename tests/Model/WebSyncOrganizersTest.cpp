@@ -642,6 +642,10 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         other->setTaskOrder(order);
         return one->dehydrate() && other->dehydrate() && unit.commit();
     };
+    const Edit renameUnmoved = [](CoreData&, const TaskList& row) {
+        row[2]->setTaskName(row[2]->taskName() + QStringLiteral(" (renamed later)"));
+        return row[2]->dehydrate();
+    };
     const Edit firstTwoSwap = [](CoreData&, const TaskList& row) { return swap(row[0], row[1]); };
     const Edit lastTwoSwap = [](CoreData&, const TaskList& row) { return swap(row[1], row[2]); };
     const struct {
@@ -651,6 +655,7 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         bool editSurvives;
         bool pushed = false;  // by the automatic sync, before the other passes
         bool otherPushed = false;  // the other's change, before it passes
+        Edit later = nullptr;  // here again, once the other passed
     } rows[] = {
         {"a rename, the other only syncs", rename, nullptr, true},
         {"a rename, the other reorders", rename, lastToTop, true},
@@ -668,6 +673,9 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         {"a done mark pushed, the other reorders and pushes", done, lastToTop, true, true, true},
         // The list as the other left it, not a mix of the two.
         {"a reorder, the other reorders after it", firstTwoSwap, lastTwoSwap, false},
+        // A later write here, of a task it did not move, makes its reorder no newer.
+        {"a reorder, the other reorders after it, then another task renamed here", firstTwoSwap, lastTwoSwap,
+         false, false, false, renameUnmoved},
     };
     // What a person sees of a task.
     const auto shown = [](const TaskPtr& item) {
@@ -757,6 +765,10 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         const QString otherMade = state();
         ASSERT_EQ(pass(), QString());
         open(1);
+        if (row.later) {
+            minuteLater();
+            ASSERT_TRUE(row.later(data(), rowOf()));
+        }
         ASSERT_EQ(pass(), QString());
         const QString second = state();
         open(0);
