@@ -14,6 +14,7 @@
 #include "RecordStore.h"
 #include "Scheduler.h"
 #include "Setting.h"
+#include "TaskQuery.h"
 #include "Task.h"
 #include "Utilities.h"
 #include "ModelInternals.h"
@@ -278,6 +279,22 @@ void ZVWSync::oneWayAutoSyncItems()
     for (const TaskPtr& item : updated) {
         const ServiceBase* base = wasAnswered(*item) ? baseOfTask(*item) : nullptr;
         if (base && *base->order != item->taskOrder()) moved.append(item);
+    }
+    // The order goes up whole, as the list this side shows: the places of
+    // the tasks moved here alone, beside those another organizer sent for
+    // the others since this side last took the list, made an order neither
+    // showed. (A task with a change still unsent keeps its mark for it.)
+    if (!moved.isEmpty()) {
+        QSet<qint64> sending;
+        for (const TaskPtr& item : std::as_const(moved)) sending.insert(item->primaryKey());
+        const QHash<qint64, ServiceBase> held = bases.isEmpty() ? serviceBases() : bases;
+        for (const TaskPtr& item : TaskQuery::items("WHERE taskType = 1 AND zvwID > 0")) {
+            if (sending.contains(item->primaryKey()) || changedKeys.contains(item->primaryKey())) continue;
+            const auto base = held.constFind(item->primaryKey());
+            if (item->taskType() != ItemKind::Task || base == held.constEnd() || base->zvwId != item->zvwID() || !base->order)
+                continue;
+            moved.append(item);
+        }
     }
     updateTaskOrdersFromList(moved, false);
     if (stoppedByFailure()) return;

@@ -673,6 +673,7 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         {"a done mark pushed, the other reorders and pushes", done, lastToTop, true, true, true},
         // The list as the other left it, not a mix of the two.
         {"a reorder, the other reorders after it", firstTwoSwap, lastTwoSwap, false},
+        {"a reorder pushed, the other reorders after it and pushes", firstTwoSwap, lastTwoSwap, false, true, true},
         // A later write here, of a task it did not move, makes its reorder no newer.
         {"a reorder, the other reorders after it, then another task renamed here", firstTwoSwap, lastTwoSwap,
          false, false, false, renameUnmoved},
