@@ -428,7 +428,10 @@ void iCalSyncJobs::backgroundOneWaySyncInsertToICalEvent(const TaskPtr& event, b
 
 void iCalSyncJobs::backgroundOneWaySyncInsertToICalEventRoot(const TaskPtr& root)
 {
-    startJob({.kind = ICalJob::Kind::InsertEventRoot, .items = snapshotsOf({root})}, Thread::Own);
+    const qint64 rootKey = !root ? 0 : root->parentId() == -1 ? root->primaryKey() : root->parentId();
+    startJob({.kind = ICalJob::Kind::InsertEventRoot, .items = snapshotsOf({root}),
+              .writeDue = rootKey > 0 ? iCalSync::storeWriteDue(rootKey) : 0, .owedKey = rootKey},
+             Thread::Own);
 }
 
 void iCalSyncJobs::backgroundOneWaySyncInsertToICalEventList(const TaskList& events)
@@ -484,12 +487,16 @@ void iCalSyncJobs::syncDeleteToICalEvent(const TaskPtr& event, qint64 type, qint
 
 void iCalSyncJobs::backgroundOneWaySyncInsertToICalTask(const TaskPtr& task)
 {
-    startJob({.kind = ICalJob::Kind::InsertTask, .items = snapshotsOf({task})}, Thread::Own);
+    startJob({.kind = ICalJob::Kind::InsertTask, .items = snapshotsOf({task}),
+              .writeDue = task ? iCalSync::storeWriteDue(task->primaryKey()) : 0},
+             Thread::Own);
 }
 
 void iCalSyncJobs::backgroundOneWaySyncInsertToICalTask(const TaskPtr& task, bool andInsertToZVW)
 {
-    startJob({.kind = ICalJob::Kind::InsertTask, .items = snapshotsOf({task}), .flag = andInsertToZVW}, Thread::Own);
+    startJob({.kind = ICalJob::Kind::InsertTask, .items = snapshotsOf({task}), .flag = andInsertToZVW,
+              .writeDue = task ? iCalSync::storeWriteDue(task->primaryKey()) : 0},
+             Thread::Own);
 }
 
 void iCalSyncJobs::backgroundOneWaySyncInsertToICalTaskList(const TaskList& tasks)

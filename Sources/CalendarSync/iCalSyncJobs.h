@@ -280,8 +280,8 @@ public:
     // were created and linked.
     int createNewEventsOnICal(const TaskList& events, qint64 updateREType);
     // Those of the items whose rows were not linked to a copy since they were
-    // sent; `linked` counts the others.
-    static TaskList withoutCopiesMadeSince(const TaskList& items, int* linked);
+    // sent; the others, counted in `linked`, are written over their copies.
+    TaskList withoutCopiesMadeSince(const TaskList& items, int* linked);
     static constexpr qsizetype newEventsPerUnit = 250;
     // The start-up's first step: the uids marked while their copies were
     // written (an export a crash cut short) become links to the copies

@@ -62,13 +62,20 @@ bool repeatsWithExceptions(const TaskPtr& event)
 }
 
 // The uid of the item's store copy: its own, else that of its database copy
-// (an in-memory copy may have lost it). Empty when neither has one.
+// (an in-memory copy may have lost it, or been taken before the first copy
+// was linked). Empty when neither has one.
 QString storeUidOf(const TaskPtr& item)
 {
-    if (!item->iCalUID().isEmpty()) return item->iCalUID();
+    const auto linked = [](const QString& uid) { return !uid.isEmpty() && !uid.startsWith(pendingStoreCopyMark); };
+    if (linked(item->iCalUID())) return item->iCalUID();
     if (CoreData* data = manager()) {
-        if (const TaskPtr stored = data->taskWithPrimaryKey(item->primaryKey()); stored && !stored->iCalUID().isEmpty())
+        if (const TaskPtr stored = data->taskWithPrimaryKey(item->primaryKey()); stored && linked(stored->iCalUID()))
             item->setICalUID(stored->iCalUID());
+        // An occurrence carries its series' uid: that of the series' row
+        // when it was sent before the series' first copy was linked.
+        else if (const TaskPtr series = item->parentId() > 0 ? data->taskWithPrimaryKey(item->parentId()) : nullptr;
+                 series && series->primaryKey() == item->parentId() && linked(series->iCalUID()))
+            item->setICalUID(series->iCalUID());
     }
     return item->iCalUID();
 }
@@ -234,7 +241,8 @@ ICalJobOutcome iCalSyncJobs::exportWork(const ICalJob& job)
         insertAndUpdateEvents(job.itemLists.value(0), job.itemLists.value(1), job.flag);
         break;
     case Kind::InsertEventRoot:
-        if (item) insertEventRoot(item);
+        // Sent by an edit of an item with no linked copy, which marked it.
+        if (item && insertEventRoot(item)) noteWriteDone(job.owedKey, job.writeDue);
         break;
     case Kind::UpdateEvent:
         if (item && writeOnOwedBase(item, false, [&] { return updateEvent(item, job.type); })) {
@@ -258,7 +266,7 @@ ICalJobOutcome iCalSyncJobs::exportWork(const ICalJob& job)
         break;
 
     case Kind::InsertTask:
-        if (item) createNewTaskOnICal(item);
+        if (item && createNewTaskOnICal(item)) noteWriteDone(item->primaryKey(), job.writeDue);
         if (job.flag) outcome.autoSyncMask = autoSyncItems;
         break;
     case Kind::InsertTaskList:
@@ -612,8 +620,12 @@ bool iCalSyncJobs::insertEventRoot(const TaskPtr& event)
         logSkip("root event", rootKey, "cannot be loaded; nothing is written");
         return false;
     }
+    // Sent by an edit made before its first copy was linked: the row is
+    // written over that copy (the copy was made of the row before the edit).
+    const QString sentUid = event->iCalUID();
+    if (sentUid.isEmpty() || sentUid.startsWith(pendingStoreCopyMark)) root->setICalUID(sentUid);
     if (!createNewEventOnICal(root, allOccurrences)) return false;
-    if (!repeatsWithExceptions(root)) return true;
+    if (storeUidOf(root).isEmpty() || !repeatsWithExceptions(root)) return true;
     deleteStoreOccurrencesOf(root);
     for (const TaskPtr& detached : data->getAllDetachedEventWithParentID(root->primaryKey()))
         if (detached && detached->parentId() != rootParent) writeDetachedOntoSeries(detached, root->iCalUID());

@@ -353,6 +353,18 @@ QString uidToWrite(const TaskPtr& item, const NewCopySteps<Record>& steps, const
     return uid;
 }
 
+// Deleted since it was sent: no copy is named, or kept, for it; one left in
+// the store would come back as a new item at the next full sync.
+bool rowIsGone(const TaskPtr& item)
+{
+    if (item->primaryKey() < 0) return false;
+    RecordGuard guard;
+    static CachedStatement statement("SELECT 1 FROM Tasks WHERE primaryKey = ?");
+    QueryStatement row(statement);
+    row.bind(1, item->primaryKey());
+    return !row.nextRow() && !row.failed();
+}
+
 template <class Record>
 bool markGroup(Transaction& unit, const TaskList& items, const NewCopySteps<Record>& steps,
                const QHash<qint64, QString>& reserved, NamedGroup<Record>* group)
@@ -360,6 +372,7 @@ bool markGroup(Transaction& unit, const TaskList& items, const NewCopySteps<Reco
     group->copies.reserve(size_t(items.size()));
     QSet<QString> taken;
     for (const TaskPtr& item : items) {
+        if (rowIsGone(item)) continue;
         const auto record = steps.make(uidToWrite(item, steps, reserved, &taken));
         unit.keep(item);
         group->formerUids << item->iCalUID();
@@ -405,7 +418,11 @@ int linkGroup(Transaction& unit, const NamedGroup<Record>& group, const std::vec
         const auto& [item, record] = group.copies[i];
         unit.keep(item);
         const QString& former = group.formerUids.at(qsizetype(i));
-        if (written[i]) {
+        if (written[i] && rowIsGone(item)) {
+            qInfo().noquote() << "Calendar store: item" << item->primaryKey() << "was deleted while its first copy"
+                              << record->uid() << "was written; the copy is removed";
+            steps.remove(record);
+        } else if (written[i]) {
             steps.link(item, *record);
             if (reserved.contains(item->primaryKey())) iCalSync::forgetStoreCopyUid(item->primaryKey());
             ++count;
@@ -474,29 +491,45 @@ int writeNamedGroups(const TaskList& items, qsizetype perUnit, const std::shared
 
 // An item a write since the job's start linked to a copy (the start's full
 // sync, which a new item's job waits for, writes every item still without
-// one) carries that link in its row: another copy would be a second file of
-// it, under another uid. Items whose row holds the link they were sent with
-// are written.
+// one), or one sent again by an edit made before its first copy was linked,
+// carries that link in its row: another copy would be a second file of it,
+// under another uid, and the edit would never reach the store. It is
+// written over that copy instead, as its row holds it now, as a change the
+// store was owed. Items whose row holds no copy's link are left to write.
 TaskList iCalSyncJobs::withoutCopiesMadeSince(const TaskList& items, int* linked)
 {
     TaskList left;
     left.reserve(items.size());
-    RecordGuard guard;
-    static CachedStatement statement("SELECT iCalIdentifier FROM Tasks WHERE primaryKey = ?");
-    for (const TaskPtr& item : items) {
-        if (item && item->primaryKey() >= 0) {
-            QueryStatement row(statement);
-            row.bind(1, item->primaryKey());
-            const QString now = row.nextRow() ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row.get(), 0)))
-                                              : item->iCalUID();
-            if (!now.isEmpty() && !now.startsWith(pendingStoreCopyMark) && now != item->iCalUID()) {
-                qInfo().noquote() << "Calendar store: item" << item->primaryKey() << "got its copy" << now
-                                  << "since it was sent; no second one is written";
-                ++*linked;
-                continue;
+    QList<qint64> copied;
+    {
+        RecordGuard guard;
+        static CachedStatement statement("SELECT iCalIdentifier FROM Tasks WHERE primaryKey = ?");
+        for (const TaskPtr& item : items) {
+            if (item && item->primaryKey() >= 0) {
+                QueryStatement row(statement);
+                row.bind(1, item->primaryKey());
+                const QString now = row.nextRow()
+                                        ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row.get(), 0)))
+                                        : item->iCalUID();
+                const bool task = item->taskType() == 1;
+                const bool held = !now.isEmpty() && !now.startsWith(pendingStoreCopyMark)
+                                  && (task ? m_iCalStore->taskWithUID(now) != nullptr : !m_iCalStore->eventFilePath(now).isEmpty());
+                if (held && now != item->iCalUID()) {
+                    qInfo().noquote() << "Calendar store: item" << item->primaryKey() << "got its copy" << now
+                                      << "since it was sent; its row is written over it";
+                    copied << item->primaryKey();
+                    ++*linked;
+                    continue;
+                }
             }
+            left << item;
         }
-        left << item;
+    }
+    for (const qint64 key : copied) {
+        // The mark first: the row read after it holds every change it counts.
+        const qint64 due = iCalSync::storeWriteDue(key);
+        const TaskPtr row = Task::storedWithPrimaryKey(key);
+        if (row && row->primaryKey() == key && writeOwedStoreChange(row)) noteWriteDone(key, due);
     }
     return left;
 }

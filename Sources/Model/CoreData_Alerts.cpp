@@ -340,10 +340,10 @@ bool CoreData::pushPostponedTaskToICal(const TaskPtr& task)
     if (!sync) return true;
     const CalendarPtr category = calendarWithPrimaryKey(task->calendarId());
     if (!category || category->taskOrEvent() != eventsOnlyCategory) {
+        iCalSync::markStoreWriteDue(task);
         if (task->iCalUID().isEmpty())
             Transaction::afterCommitOrNow([sync, task] { sync->backgroundOneWaySyncInsertToICalTask(task); });
         else {
-            iCalSync::markStoreWriteDue(task);
             Transaction::afterCommitOrNow(
                 [sync, task] { sync->backgroundOneWaySyncUpdateToICalTask(task, updateThisOccurrence); });
         }

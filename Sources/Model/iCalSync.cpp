@@ -70,8 +70,12 @@ qint64 raiseStoreWriteMark(qint64 itemKey)
 
 qint64 iCalSync::markStoreWriteDue(const TaskPtr& item)
 {
-    if (!item || item->primaryKey() < 0 || item->iCalUID().isEmpty() || item->iCalUID().startsWith(pendingStoreCopyMark))
-        return 0;
+    // An item without a linked copy is marked too: its first copy may be
+    // written (of the row before this change) and linked before the
+    // change's own write, and a stop between them would leave the store's
+    // copy to win. Where it has no copy at the next start the mark is
+    // dropped and the item written as new.
+    if (!item || item->primaryKey() < 0) return 0;
     return raiseStoreWriteMark(item->primaryKey());
 }
 
@@ -282,7 +286,18 @@ bool iCalSync::recordStoreCalendarRemoval(const QString& uid)
 bool iCalSync::recordStoreItemRemoval(const TaskPtr& item)
 {
     if (!item || (item->taskType() != 0 && item->taskType() != 1)) return true;
-    return recordStoreRemoval(item->taskType() == 0 ? StoreRemoval::Event : StoreRemoval::Task, item->iCalUID());
+    QString uid = item->iCalUID();
+    // Its first copy may be under way, named in the row only: that copy goes.
+    if ((uid.isEmpty() || uid.startsWith(pendingStoreCopyMark)) && item->primaryKey() >= 0) {
+        RecordGuard guard;
+        QueryStatement row("SELECT iCalIdentifier FROM Tasks WHERE primaryKey = ?");
+        row.bind(1, item->primaryKey());
+        if (row.nextRow()) {
+            const QString named = RecordStore::columnText(row.get(), 0);
+            if (named.startsWith(pendingStoreCopyMark)) uid = named;
+        }
+    }
+    return recordStoreRemoval(item->taskType() == 0 ? StoreRemoval::Event : StoreRemoval::Task, uid);
 }
 
 QList<std::pair<QString, iCalSync::StoreRemoval>> iCalSync::storeRemovalsDue()

@@ -8,6 +8,7 @@
 #include "ZVWSync.h"
 
 #include <QDir>
+#include <QDirIterator>
 
 #include <atomic>
 
@@ -232,6 +233,36 @@ TEST_F(ExportsTest, EventsAndTasksAreFoundThroughTheDatabaseCopyAndTheSeriesUid)
     settle();
     EXPECT_FALSE(store->eventWithUID(seriesUid, Date()));
     EXPECT_FALSE(store->taskWithUID(task->iCalUID()));
+}
+
+// A new event or task edited before its first copy is linked: the copy is
+// made of the row before the edit, and the edit's own write goes over that
+// copy, not into a second file (events) or nowhere (tasks); nothing is owed
+// after.
+TEST_F(ExportsTest, AnEditBeforeTheFirstCopyIsLinkedGoesOverThatCopy)
+{
+    for (const bool task : {false, true}) {
+        SCOPED_TRACE(task ? "task saved in its editor" : "event edited, all occurrences");
+        TaskPtr item = localEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10));
+        if (task) item->setTaskType(1);
+        item->setTaskName(QStringLiteral("Before"));
+        dataManager().setModifyingTask(item);
+        ASSERT_TRUE(dataManager().addNewTask());
+        const TaskPtr edited = dataManager().taskWithPrimaryKey(item->primaryKey())->copy();
+        ASSERT_TRUE(edited->iCalUID().isEmpty());
+        edited->setTaskName(QStringLiteral("After"));
+        ASSERT_TRUE(task ? dataManager().storeEditedTask(edited) : dataManager().doEditAllOperatorWithEvent(edited, false));
+        settle();
+        QStringList titles;
+        for (QDirIterator it(storeFolder.path(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.fileName().contains(task ? "/Tasks/" : "/Events/"))
+                for (const QByteArray& line : file.readAll().split('\n'))
+                    if (line.startsWith("SUMMARY:")) titles << QString::fromUtf8(line.mid(8).trimmed());
+        }
+        EXPECT_EQ(titles.join(QStringLiteral(", ")), QStringLiteral("After"));
+        EXPECT_EQ(iCalSync::storeWriteDue(item->primaryKey()), 0);
+    }
 }
 
 // What the store or the database lost meanwhile is skipped and logged with

@@ -41,8 +41,9 @@
 //                          ("occurrence") or edits a series from one of its
 //                          later occurrences on ("split"), making a new
 //                          series of 12 when fewer than four are left
-//                          (a new series or split, then waits until the
-//                          store has it), until killed.
+//                          (edited at once, before the store has it; a
+//                          split waits until the store has it), until
+//                          killed.
 // Exit 0 when done, 2 and up when it could not do its work.
 #include "CalCalendarStore.h"
 #include "Calendar.h"
@@ -406,8 +407,6 @@ int events(CoreData& manager, const QByteArray& how, quint32 seedValue)
             const Date first = today.dateByAddingTimeInterval(86400.0 * random.bounded(0, 7) + 3600.0 * random.bounded(0, 10));
             if (!weeklySeries(manager, QStringLiteral("Series %1 %2").arg(QCoreApplication::applicationPid()).arg(round), first))
                 return 5;
-            // Edited only once the store has it (see below).
-            if (!jobs->waitForQueuedJobs(60)) return 5;
             continue;
         }
         if (how == "move") {
@@ -437,10 +436,7 @@ int events(CoreData& manager, const QByteArray& how, quint32 seedValue)
             const TaskPtr cut = shown.at(random.bounded(1, int(shown.size())));
             cut->setTaskName(QStringLiteral("%1 v%2").arg(root->taskName().section(QLatin1String(" v"), 0, 0)).arg(round));
             if (!manager.doEditAllFutureOperatorWithEvent(cut)) return 8;
-            // The part split off is edited only once the store has it: an
-            // edit committed before an item's first store copy is linked
-            // owes no store write, and a stop before its queued write loses
-            // the edit in the store (the file read back then undoes it).
+            // The part split off is split again only once the store has it.
             if (!jobs->waitForQueuedJobs(60)) return 8;
         }
     }
