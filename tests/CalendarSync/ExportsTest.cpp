@@ -235,33 +235,51 @@ TEST_F(ExportsTest, EventsAndTasksAreFoundThroughTheDatabaseCopyAndTheSeriesUid)
     EXPECT_FALSE(store->taskWithUID(task->iCalUID()));
 }
 
-// A new event or task edited before its first copy is linked: the copy is
-// made of the row before the edit, and the edit's own write goes over that
-// copy, not into a second file (events) or nowhere (tasks); nothing is owed
+// A new event or task edited or deleted before its first copy is linked:
+// the copy is made of the row before the change. An edit's own write goes
+// over that copy, not into a second file (events) or nowhere (tasks); a
+// delete leaves no copy to come back at the next full sync. Nothing is owed
 // after.
-TEST_F(ExportsTest, AnEditBeforeTheFirstCopyIsLinkedGoesOverThatCopy)
+TEST_F(ExportsTest, AChangeBeforeTheFirstCopyIsLinkedReachesThatCopy)
 {
-    for (const bool task : {false, true}) {
-        SCOPED_TRACE(task ? "task saved in its editor" : "event edited, all occurrences");
+    struct Row {
+        const char* name;
+        bool task;
+        bool remove;
+        const char* titles;
+    };
+    const Row rows[] = {
+        {"event edited, all occurrences", false, false, "After"},
+        {"task saved in its editor", true, false, "After"},
+        {"event deleted", false, true, ""},
+        {"task deleted", true, true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         TaskPtr item = localEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10));
-        if (task) item->setTaskType(1);
+        if (row.task) item->setTaskType(1);
         item->setTaskName(QStringLiteral("Before"));
         dataManager().setModifyingTask(item);
         ASSERT_TRUE(dataManager().addNewTask());
         const TaskPtr edited = dataManager().taskWithPrimaryKey(item->primaryKey())->copy();
         ASSERT_TRUE(edited->iCalUID().isEmpty());
         edited->setTaskName(QStringLiteral("After"));
-        ASSERT_TRUE(task ? dataManager().storeEditedTask(edited) : dataManager().doEditAllOperatorWithEvent(edited, false));
+        if (row.remove)
+            ASSERT_TRUE(dataManager().doDeleteTask(dataManager().taskWithPrimaryKey(item->primaryKey())));
+        else
+            ASSERT_TRUE(row.task ? dataManager().storeEditedTask(edited) : dataManager().doEditAllOperatorWithEvent(edited, false));
         settle();
         QStringList titles;
         for (QDirIterator it(storeFolder.path(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
             QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly) && file.fileName().contains(task ? "/Tasks/" : "/Events/"))
+            if (file.open(QIODevice::ReadOnly))
                 for (const QByteArray& line : file.readAll().split('\n'))
                     if (line.startsWith("SUMMARY:")) titles << QString::fromUtf8(line.mid(8).trimmed());
         }
-        EXPECT_EQ(titles.join(QStringLiteral(", ")), QStringLiteral("After"));
+        EXPECT_EQ(titles.join(QStringLiteral(", ")), QString::fromLatin1(row.titles));
         EXPECT_EQ(iCalSync::storeWriteDue(item->primaryKey()), 0);
+        for (QDirIterator it(storeFolder.path(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            QFile::remove(it.next());
     }
 }
 
