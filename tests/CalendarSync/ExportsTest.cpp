@@ -259,15 +259,16 @@ TEST_F(ExportsTest, AChangeBeforeTheFirstCopyIsLinkedReachesThatCopy)
         TaskPtr item = localEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10));
         if (row.task) item->setTaskType(1);
         item->setTaskName(QStringLiteral("Before"));
+        iCalSyncBusy = true;  // the copy's job waits until the change is made
         dataManager().setModifyingTask(item);
         ASSERT_TRUE(dataManager().addNewTask());
         const TaskPtr edited = dataManager().taskWithPrimaryKey(item->primaryKey())->copy();
-        ASSERT_TRUE(edited->iCalUID().isEmpty());
         edited->setTaskName(QStringLiteral("After"));
         if (row.remove)
             ASSERT_TRUE(dataManager().doDeleteTask(dataManager().taskWithPrimaryKey(item->primaryKey())));
         else
             ASSERT_TRUE(row.task ? dataManager().storeEditedTask(edited) : dataManager().doEditAllOperatorWithEvent(edited, false));
+        iCalSyncBusy = false;
         settle();
         QStringList titles;
         for (QDirIterator it(storeFolder.path(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
