@@ -284,6 +284,59 @@ TEST_F(ExportsTest, AChangeBeforeTheFirstCopyIsLinkedReachesThatCopy)
     }
 }
 
+// A series end still owed at a start, over a file whose rule changed since
+// it was last read (another program ended the series there too, or the
+// organizer's own cut whose record a kill kept from being updated), and a
+// line added: the file ends before the first occurrence the end leaves out,
+// whatever form the end has, and keeps the line. An end a second before an
+// occurrence lies on that occurrence's day; the close of that day took the
+// occurrence back in.
+TEST_F(ExportsTest, AnOwedSeriesEndOverAChangedRuleLeavesOutTheOccurrencesItEnds)
+{
+    const struct {
+        const char* name;
+        Date end;
+    } rows[] = {
+        {"the day before, a second after its occurrence", local(2014, 3, 27, 9).dateByAddingTimeInterval(-86399)},
+        {"a second before the occurrence", local(2014, 3, 27, 9).dateByAddingTimeInterval(-1)},
+    };
+    QStringList uids;
+    for (const auto& row : rows) {
+        const TaskPtr series = storedEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10), 2);
+        series->setRepeatOptions(QStringLiteral("1/5/0"));
+        series->setIsRepeatForever(0);
+        series->setTz(53392);
+        series->setRepeatEndDate(local(2014, 6, 5, 11));
+        ASSERT_TRUE(series->dehydrate());
+        ASSERT_TRUE(sync->createNewEventOnICal(series, 1));
+        settle();
+        uids << series->iCalUID();
+        QFile file(store->eventFilePath(series->iCalUID()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        ASSERT_TRUE(text.contains("UNTIL=20140605T090000Z"));
+        text.replace("UNTIL=20140605T090000Z", "UNTIL=20140327T075959Z").replace("SUMMARY:", "LOCATION:Garden\r\nSUMMARY:");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        const TaskPtr owed = Task::storedWithPrimaryKey(series->primaryKey());
+        owed->setRepeatEndDate(row.end);
+        ASSERT_TRUE(owed->dehydrate());
+        ASSERT_GT(iCalSync::markStoreWriteDue(owed), 0);
+    }
+    sync->backgroundFullSync();
+    settle();
+    for (qsizetype i = 0; i < uids.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const auto back = readBack(uids.at(i));
+        ASSERT_TRUE(back && back->master && back->master->rule && back->master->rule->recurrenceEnd());
+        EXPECT_EQ(back->master->location, QStringLiteral("Garden"));
+        const Date until = back->master->rule->recurrenceEnd()->endDate();
+        EXPECT_TRUE(local(2014, 3, 20, 9) < until && until < local(2014, 3, 27, 9)) << until.timeIntervalSince1970();
+    }
+}
+
 // What the store or the database lost meanwhile is skipped and logged with
 // its key; the store and the records stay as they were.
 TEST_F(ExportsTest, WhatTheStoreOrTheDatabaseLostIsSkippedAndLogged)

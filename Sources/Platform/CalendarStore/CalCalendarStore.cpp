@@ -769,18 +769,26 @@ Date counterpartLastRead(const CalCalendarStore::EventDigest&, const ICalEventDa
     return {};
 }
 
-// The first occurrence of a series as last read that the end the person
-// gave it leaves out, where another program since moved the series to
-// another time of day: moved as the series moved. None for a move by whole
-// days (the end stays on its day).
-std::optional<Date> firstLeftOutMoved(const ICalEventData& lastRead, const ICalEventData& now, const Date& end)
+// Whether another program since moved the series to another time of day.
+bool movedToAnotherTimeOfDay(const ICalEventData& lastRead, const ICalEventData& now)
 {
     const auto timeOfDay = [](const ICalEventData& event) {
         const DateFields f = event.wallZone.isValid() ? GregorianCalendar::fields(event.start, event.wallZone)
                                                       : GregorianCalendar::fields(event.start);
         return f.hour * 3600 + f.minute * 60 + f.second;
     };
-    if (timeOfDay(lastRead) == timeOfDay(now)) return std::nullopt;
+    return timeOfDay(lastRead) != timeOfDay(now);
+}
+
+bool movedToAnotherTimeOfDay(const CalCalendarStore::EventDigest&, const ICalEventData&)
+{
+    return false;
+}
+
+// The first occurrence of a series as last read that the end the person
+// gave it leaves out, moved as another program since moved the series.
+std::optional<Date> firstLeftOut(const ICalEventData& lastRead, const ICalEventData& now, const Date& end)
+{
     ICalEventFileData series;
     series.uid = lastRead.uid;
     series.master = lastRead;
@@ -793,7 +801,7 @@ std::optional<Date> firstLeftOutMoved(const ICalEventData& lastRead, const ICalE
     return std::nullopt;
 }
 
-std::optional<Date> firstLeftOutMoved(const CalCalendarStore::EventDigest&, const ICalEventData&, const Date&)
+std::optional<Date> firstLeftOut(const CalCalendarStore::EventDigest&, const ICalEventData&, const Date&)
 {
     return std::nullopt;
 }
@@ -850,7 +858,12 @@ std::optional<Date> keepOutsideTimesOfOccurrence(ICalEventFields& ours, const La
     // occurrence the end left out, moved as it moved: by the day, a move
     // back over midnight kept that one, and a move later over midnight lost
     // the last one kept.
-    if (const std::optional<Date> leftOut = firstLeftOutMoved(lastRead, now, *end)) return leftOut;
+    const std::optional<Date> leftOut = firstLeftOut(lastRead, now, *end);
+    if (leftOut && movedToAnotherTimeOfDay(lastRead, now)) return leftOut;
+    // An end a second before an occurrence (as the store itself and other
+    // programs end a series) lies on that occurrence's own day: the close of
+    // the day would take the occurrence back in.
+    if (leftOut && *leftOut < next) return leftOut;
     return next;
 }
 
