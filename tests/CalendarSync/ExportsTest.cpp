@@ -242,32 +242,25 @@ TEST_F(ExportsTest, EventsAndTasksAreFoundThroughTheDatabaseCopyAndTheSeriesUid)
 // after.
 TEST_F(ExportsTest, AChangeBeforeTheFirstCopyIsLinkedReachesThatCopy)
 {
-    struct Row {
-        const char* name;
-        bool task;
-        bool remove;
-        const char* titles;
-    };
-    const Row rows[] = {
+    // An event or a task, edited or deleted, and the titles the store holds after.
+    const std::tuple<const char*, bool, bool, const char*> rows[] = {
         {"event edited, all occurrences", false, false, "After"},
         {"task saved in its editor", true, false, "After"},
         {"event deleted", false, true, ""},
         {"task deleted", true, true, ""},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const auto& [name, task, remove, expected] : rows) {
+        SCOPED_TRACE(name);
         TaskPtr item = localEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10));
-        if (row.task) item->setTaskType(1);
+        item->setTaskType(task ? 1 : 0);
         item->setTaskName(QStringLiteral("Before"));
         iCalSyncBusy = true;  // the copy's job waits until the change is made
         dataManager().setModifyingTask(item);
         ASSERT_TRUE(dataManager().addNewTask());
         const TaskPtr edited = dataManager().taskWithPrimaryKey(item->primaryKey())->copy();
         edited->setTaskName(QStringLiteral("After"));
-        if (row.remove)
-            ASSERT_TRUE(dataManager().doDeleteTask(dataManager().taskWithPrimaryKey(item->primaryKey())));
-        else
-            ASSERT_TRUE(row.task ? dataManager().storeEditedTask(edited) : dataManager().doEditAllOperatorWithEvent(edited, false));
+        ASSERT_TRUE(remove ? dataManager().doDeleteTask(edited)
+                           : task ? dataManager().storeEditedTask(edited) : dataManager().doEditAllOperatorWithEvent(edited, false));
         iCalSyncBusy = false;
         settle();
         QStringList titles;
@@ -276,11 +269,10 @@ TEST_F(ExportsTest, AChangeBeforeTheFirstCopyIsLinkedReachesThatCopy)
             if (file.open(QIODevice::ReadOnly))
                 for (const QByteArray& line : file.readAll().split('\n'))
                     if (line.startsWith("SUMMARY:")) titles << QString::fromUtf8(line.mid(8).trimmed());
+            file.remove();
         }
-        EXPECT_EQ(titles.join(QStringLiteral(", ")), QString::fromLatin1(row.titles));
+        EXPECT_EQ(titles.join(QStringLiteral(", ")), QString::fromLatin1(expected));
         EXPECT_EQ(iCalSync::storeWriteDue(item->primaryKey()), 0);
-        for (QDirIterator it(storeFolder.path(), {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-            QFile::remove(it.next());
     }
 }
 
@@ -293,42 +285,35 @@ TEST_F(ExportsTest, AChangeBeforeTheFirstCopyIsLinkedReachesThatCopy)
 // occurrence back in.
 TEST_F(ExportsTest, AnOwedSeriesEndOverAChangedRuleLeavesOutTheOccurrencesItEnds)
 {
-    const struct {
-        const char* name;
-        Date end;
-    } rows[] = {
+    const std::pair<const char*, Date> rows[] = {
         {"the day before, a second after its occurrence", local(2014, 3, 27, 9).dateByAddingTimeInterval(-86399)},
         {"a second before the occurrence", local(2014, 3, 27, 9).dateByAddingTimeInterval(-1)},
     };
     QStringList uids;
-    for (const auto& row : rows) {
+    for (const auto& [name, end] : rows) {
         const TaskPtr series = storedEvent(local(2014, 3, 20, 9), local(2014, 3, 20, 10), 2);
         series->setRepeatOptions(QStringLiteral("1/5/0"));
         series->setIsRepeatForever(0);
         series->setTz(53392);
         series->setRepeatEndDate(local(2014, 6, 5, 11));
-        ASSERT_TRUE(series->dehydrate());
-        ASSERT_TRUE(sync->createNewEventOnICal(series, 1));
+        ASSERT_TRUE(series->dehydrate() && sync->createNewEventOnICal(series, 1));
         settle();
         uids << series->iCalUID();
         QFile file(store->eventFilePath(series->iCalUID()));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         QByteArray text = file.readAll();
-        file.close();
         ASSERT_TRUE(text.contains("UNTIL=20140605T090000Z"));
         text.replace("UNTIL=20140605T090000Z", "UNTIL=20140327T075959Z").replace("SUMMARY:", "LOCATION:Garden\r\nSUMMARY:");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
+        ASSERT_TRUE(file.resize(0) && file.seek(0) && file.write(text) == text.size());
         file.close();
         const TaskPtr owed = Task::storedWithPrimaryKey(series->primaryKey());
-        owed->setRepeatEndDate(row.end);
-        ASSERT_TRUE(owed->dehydrate());
-        ASSERT_GT(iCalSync::markStoreWriteDue(owed), 0);
+        owed->setRepeatEndDate(end);
+        ASSERT_TRUE(owed->dehydrate() && iCalSync::markStoreWriteDue(owed) > 0);
     }
     sync->backgroundFullSync();
     settle();
     for (qsizetype i = 0; i < uids.size(); ++i) {
-        SCOPED_TRACE(rows[i].name);
+        SCOPED_TRACE(rows[i].first);
         const auto back = readBack(uids.at(i));
         ASSERT_TRUE(back && back->master && back->master->rule && back->master->rule->recurrenceEnd());
         EXPECT_EQ(back->master->location, QStringLiteral("Garden"));
