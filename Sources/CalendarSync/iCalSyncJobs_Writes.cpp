@@ -511,13 +511,14 @@ TaskList iCalSyncJobs::withoutCopiesMadeSince(const TaskList& items, int* linked
                 const QString now = row.nextRow()
                                         ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row.get(), 0)))
                                         : item->iCalUID();
-                const bool task = item->taskType() == 1;
-                const bool held = !now.isEmpty() && !now.startsWith(pendingStoreCopyMark)
-                                  && (task ? m_iCalStore->taskWithUID(now) != nullptr : !m_iCalStore->eventFilePath(now).isEmpty());
-                if (held && now != item->iCalUID()) {
+                if (!now.isEmpty() && !now.startsWith(pendingStoreCopyMark) && now != item->iCalUID()) {
+                    // A copy gone since (another program deleted it) is not written back.
+                    const bool held = item->taskType() == 1 ? m_iCalStore->taskWithUID(now) != nullptr
+                                                            : !m_iCalStore->eventFilePath(now).isEmpty();
                     qInfo().noquote() << "Calendar store: item" << item->primaryKey() << "got its copy" << now
-                                      << "since it was sent; its row is written over it";
-                    copied << item->primaryKey();
+                                      << (held ? "since it was sent; its row is written over it"
+                                               : "since it was sent; no second one is written");
+                    if (held) copied << item->primaryKey();
                     ++*linked;
                     continue;
                 }
