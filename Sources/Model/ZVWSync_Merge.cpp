@@ -340,11 +340,17 @@ const ServiceField serviceFields[] = {
     {"category", [](const Task& item) -> QString { return number(item.calendarId()); }},
     {"tags", [](const Task& item) -> QString { return item.tagList(); }},
     {"alerts", [](const Task& item) -> QString { return item.alertValues(); }},
+    // The repeat as the record carries it. The rest of an item's repeat
+    // fields the service never holds: a copy read from it keeps the values a
+    // new item starts with (a repeat end at the time of the reading), and
+    // compared they set every copy read at another quarter hour apart from
+    // the one taken before, so that an edit made here lost to a pass that
+    // changed nothing.
     {"repeat",
      [](const Task& item) -> QString {
-         return QStringList{number(item.repeatType()), item.repeatOptions(), number(item.isRepeatForever()),
-                            dateText(item.repeatEndDate()), number(item.taskRepeatStyle())}
-             .join(QLatin1Char('/'));
+         QJsonObject repeat = ZVWSync::repeatRecord(item);
+         repeat.remove(QStringLiteral("repeat_exceptions"));
+         return QString::fromUtf8(QJsonDocument(repeat).toJson(QJsonDocument::Compact));
      }},
     {"exceptions", [](const Task& item) -> QString { return exceptionDatesText(item.repeatExceptions()); }},
     {"zone", [](const Task& item) -> QString { return number(item.tz()); }},

@@ -716,14 +716,15 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
             return order + ' ' + shown(items[1]);
         };
 
-        // A minute between the steps, on the service's clock as well: the
-        // order stamps tell which organizer moved tasks last.
-        const auto minuteLater = [this] {
-            const double now = Clock::now().timeIntervalSince1970() + 60;
+        // Twenty minutes between the steps, on the service's clock as well:
+        // the order stamps tell which organizer moved tasks last, and each
+        // pass reads the service's copies at another quarter hour.
+        const auto laterStep = [this] {
+            const double now = Clock::now().timeIntervalSince1970() + 1200;
             Clock::setFixed(Date::dateWithTimeIntervalSince1970(now));
             m_service.setStampBase(qint64(now));
         };
-        minuteLater();
+        laterStep();
         open(0);
         for (qsizetype index = 0; index < titles.size(); ++index)
             addItem(titles[index], 1, QStringLiteral("Zoravel"), monday + 3600 * double(index));
@@ -731,7 +732,7 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         open(1);
         ASSERT_EQ(pass(), QString());
         const QString before = state();
-        minuteLater();
+        laterStep();
         ASSERT_TRUE(row.edit(data(), rowOf()));
         const QString edited = state();
         ASSERT_NE(edited, before);
@@ -755,7 +756,7 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
             EXPECT_EQ(held.toStdString(), edited.left(3).toStdString()) << "the push sent the new places";
         }
 
-        minuteLater();
+        laterStep();
         open(0);
         if (row.other) {
             ASSERT_TRUE(row.other(data(), rowOf()));
@@ -767,7 +768,7 @@ TEST_F(WebSyncOrganizersTest, AnUnsentEditIsLostOnlyToAChangeOfTheSameItemOnTheO
         ASSERT_EQ(pass(), QString());
         open(1);
         if (row.later) {
-            minuteLater();
+            laterStep();
             ASSERT_TRUE(row.later(data(), rowOf()));
         }
         ASSERT_EQ(pass(), QString());
