@@ -5,6 +5,18 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+bool hasSentColumn(sqlite3* database)
+{
+    sqlite3_stmt* statement = nullptr;
+    const bool has = sqlite3_prepare_v2(database, "SELECT sent FROM Writes LIMIT 0", -1, &statement, nullptr) == SQLITE_OK;
+    sqlite3_finalize(statement);
+    return has || sqlite3_exec(database, "ALTER TABLE Writes ADD COLUMN sent BLOB", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+}  // namespace
+
 std::shared_ptr<StoreWriteJournal> StoreWriteJournal::open(const QString& path)
 {
     sqlite3* database = nullptr;
@@ -17,9 +29,11 @@ std::shared_ptr<StoreWriteJournal> StoreWriteJournal::open(const QString& path)
                         // the last ones, with the store's unflushed files.
                         "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; "
                         "CREATE TABLE IF NOT EXISTS Writes (path TEXT PRIMARY KEY, text BLOB NOT NULL, "
-                        "landed INTEGER NOT NULL);",
+                        "landed INTEGER NOT NULL, sent BLOB);",
                         nullptr, nullptr, nullptr)
-               != SQLITE_OK) {
+               != SQLITE_OK
+        // A journal made before the unmerged versions were kept.
+        || !hasSentColumn(database)) {
         qWarning().noquote() << "Calendar store: the journal of writes" << path
                              << "could not be opened:" << (database ? sqlite3_errmsg(database) : "no memory");
         sqlite3_close(database);
@@ -40,7 +54,8 @@ StoreWriteJournal::~StoreWriteJournal()
     sqlite3_close(m_database);
 }
 
-bool StoreWriteJournal::run(const char* sql, const QString& path, const QByteArray* bytes, bool landed)
+bool StoreWriteJournal::run(const char* sql, const QString& path, const QByteArray* bytes, bool landed,
+                            const QByteArray* sent)
 {
     sqlite3_stmt* statement = nullptr;
     const QByteArray key = path.toUtf8();
@@ -51,6 +66,7 @@ bool StoreWriteJournal::run(const char* sql, const QString& path, const QByteArr
             sqlite3_bind_blob(statement, 2, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
             sqlite3_bind_int(statement, 3, landed ? 1 : 0);
         }
+        if (sent && !sent->isEmpty()) sqlite3_bind_blob(statement, 4, sent->constData(), int(sent->size()), SQLITE_STATIC);
         done = sqlite3_step(statement) == SQLITE_DONE;
     }
     if (!done) qWarning().noquote() << "Calendar store: the journal of writes failed for" << path << ":" << sqlite3_errmsg(m_database);
@@ -58,11 +74,13 @@ bool StoreWriteJournal::run(const char* sql, const QString& path, const QByteArr
     return done;
 }
 
-void StoreWriteJournal::note(const QString& path, const QByteArray& bytes, bool landed)
+void StoreWriteJournal::note(const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent)
 {
     std::lock_guard lock(m_mutex);
     const QByteArray packed = qCompress(bytes, 1);
-    if (run("INSERT OR REPLACE INTO Writes (path, text, landed) VALUES (?1, ?2, ?3)", path, &packed, landed))
+    const QByteArray packedSent = sent.isEmpty() ? QByteArray() : qCompress(sent, 1);
+    if (run("INSERT OR REPLACE INTO Writes (path, text, landed, sent) VALUES (?1, ?2, ?3, ?4)", path, &packed, landed,
+            &packedSent))
         m_paths.insert(path);
 }
 
@@ -73,12 +91,15 @@ std::optional<StoreWriteJournal::Entry> StoreWriteJournal::entry(const QString& 
     sqlite3_stmt* statement = nullptr;
     const QByteArray key = path.toUtf8();
     std::optional<Entry> found;
-    if (sqlite3_prepare_v2(m_database, "SELECT text, landed FROM Writes WHERE path = ?", -1, &statement, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(m_database, "SELECT text, landed, sent FROM Writes WHERE path = ?", -1, &statement, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_STATIC);
         if (sqlite3_step(statement) == SQLITE_ROW) {
             const void* blob = sqlite3_column_blob(statement, 0);
             const QByteArray packed(static_cast<const char*>(blob), blob ? sqlite3_column_bytes(statement, 0) : 0);
-            Entry read{qUncompress(packed), sqlite3_column_int(statement, 1) != 0};
+            const void* sentBlob = sqlite3_column_blob(statement, 2);
+            const QByteArray packedSent(static_cast<const char*>(sentBlob), sentBlob ? sqlite3_column_bytes(statement, 2) : 0);
+            Entry read{qUncompress(packed), sqlite3_column_int(statement, 1) != 0,
+                       packedSent.isEmpty() ? QByteArray() : qUncompress(packedSent)};
             if (!read.text.isEmpty()) found = std::move(read);
         }
     }
@@ -89,5 +110,5 @@ std::optional<StoreWriteJournal::Entry> StoreWriteJournal::entry(const QString& 
 void StoreWriteJournal::forget(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    if (m_paths.contains(path) && run("DELETE FROM Writes WHERE path = ?1", path, nullptr, false)) m_paths.remove(path);
+    if (m_paths.contains(path) && run("DELETE FROM Writes WHERE path = ?1", path)) m_paths.remove(path);
 }

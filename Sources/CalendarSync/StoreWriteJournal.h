@@ -19,6 +19,7 @@ public:
     struct Entry {
         QByteArray text;
         bool landed = false;
+        QByteArray sent;  // the organizer's fields alone, where the write merged others'
     };
 
     // Nothing when the file cannot be opened (logged): writes go unjournaled.
@@ -27,7 +28,7 @@ public:
     StoreWriteJournal(const StoreWriteJournal&) = delete;
     StoreWriteJournal& operator=(const StoreWriteJournal&) = delete;
 
-    void note(const QString& path, const QByteArray& bytes, bool landed);
+    void note(const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent);
     std::optional<Entry> entry(const QString& path);
     // The file's version was recorded (taken in, or written and recorded):
     // what the journal holds of it is older.
@@ -35,7 +36,8 @@ public:
 
 private:
     explicit StoreWriteJournal(sqlite3* database) : m_database(database) {}
-    bool run(const char* sql, const QString& path, const QByteArray* bytes, bool landed);
+    bool run(const char* sql, const QString& path, const QByteArray* bytes = nullptr, bool landed = false,
+             const QByteArray* sent = nullptr);
 
     std::mutex m_mutex;
     sqlite3* m_database = nullptr;

@@ -118,9 +118,10 @@ void iCalSyncJobs::attachWriteJournal()
     if (!m_writeJournal)
         m_writeJournal = StoreWriteJournal::open(QFileInfo(QString::fromUtf8(file)).absolutePath() + QStringLiteral("/StoreWrites.sql"));
     if (!m_writeJournal) return;
-    m_iCalStore->setWriteJournal([journal = m_writeJournal](const QString& path, const QByteArray& bytes, bool landed) {
-        journal->note(path, bytes, landed);
-    });
+    m_iCalStore->setWriteJournal(
+        [journal = m_writeJournal](const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent) {
+            journal->note(path, bytes, landed, sent);
+        });
 }
 
 void iCalSyncJobs::observeStore()

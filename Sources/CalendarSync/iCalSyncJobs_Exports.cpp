@@ -776,10 +776,15 @@ QByteArray iCalSyncJobs::ownWriteSince(const QString& uid, bool task, const QByt
     const std::optional<StoreWriteJournal::Entry> written = path.isEmpty() ? std::nullopt : m_writeJournal->entry(path);
     if (!written || written->text == recorded) return recorded;
     // Replaced, or the kill came between the file and its mark: the file
-    // (before any change of another program's on top) is that write.
-    if (written->landed) return written->text;
+    // (before any change of another program's on top) is that write. Where
+    // it merged another program's changes, which the row never took in, the
+    // organizer's fields as it sent them are the base: with the file itself,
+    // the next write saw no change there and wrote the row's older fields
+    // over those changes.
+    const QByteArray& asSent = written->sent.isEmpty() ? written->text : written->sent;
+    if (written->landed) return asSent;
     const auto now = m_iCalStore->fileVersion(uid, task);
-    return now && now->text == written->text ? written->text : recorded;
+    return now && now->text == written->text ? asSent : recorded;
 }
 
 bool iCalSyncJobs::keepRecordedBase(qint64 recordKey, qint64 owedKey, const QString& uid, bool task)

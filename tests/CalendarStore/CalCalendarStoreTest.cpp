@@ -490,3 +490,63 @@ TEST_F(CalendarStoreTest, LongNotesRoundTripUpToTheFileLimit)
         ASSERT_TRUE(store->removeEvent(event, CalSpanAllEvents));
     }
 }
+
+// The organizer retitles an item another program changed since it was read,
+// and a kill keeps that write from its record. The journal's version of the
+// organizer's fields alone is the base at the next start: the other
+// program's line stays, and the person's title set back to the one first
+// read still counts.
+TEST_F(CalendarStoreTest, AWriteThatMergedAnotherProgramsChangeJournalsTheOrganizersFieldsAlone)
+{
+    const CalCalendarPtr calendar = newCalendar(QStringLiteral("Home"));
+    const QString folder = root() + QLatin1Char('/') + calendar->uid() + QStringLiteral(".calendar");
+    for (const bool task : {false, true}) {
+        SCOPED_TRACE(task ? "a task" : "an event");
+        const QString path = folder + (task ? QStringLiteral("/Tasks/walk.ics") : QStringLiteral("/Events/walk.ics"));
+        const QByteArray kind = task ? "VTODO" : "VEVENT";
+        const QByteArray first = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:" + kind
+                                 + "\r\nUID:walk\r\n"
+                                 + (task ? QByteArray() : QByteArray("DTSTART:20140325T090000Z\r\nDTEND:20140325T100000Z\r\n"))
+                                 + "SUMMARY:Walk\r\nEND:" + kind + "\r\nEND:VCALENDAR\r\n";
+        writeBytes(path, first);
+        const auto running = CalCalendarStore::create(root());
+        QByteArray journaled, sent;
+        running->setWriteJournal([&](const QString& written, const QByteArray& bytes, bool landed, const QByteArray& alone) {
+            if (written == path && landed) std::tie(journaled, sent) = std::pair(bytes, alone);
+        });
+        const CalEventPtr event = task ? nullptr : running->eventWithUID(QStringLiteral("walk"), Date());
+        const CalTaskPtr todo = task ? running->taskWithUID(QStringLiteral("walk")) : nullptr;
+        ASSERT_TRUE(task ? bool(todo) : bool(event));
+        const QByteArray line = task ? "DESCRIPTION:Bring the keys\r\n" : "LOCATION:Garden\r\n";
+        const QByteArray titleLine = "SUMMARY:Walk\r\n";
+        writeBytes(path, QByteArray(first).replace(titleLine, QByteArray(titleLine + line)));
+        if (task) {
+            todo->setTitle(QStringLiteral("Run"));
+            ASSERT_TRUE(running->saveTask(todo));
+        } else {
+            event->setTitle(QStringLiteral("Run"));
+            ASSERT_TRUE(running->saveEvent(event, CalSpanThisEvent));
+        }
+        ASSERT_EQ(journaled, readBytes(path));
+        EXPECT_TRUE(journaled.contains(line) && journaled.contains("SUMMARY:Run")) << journaled.toStdString();
+        EXPECT_TRUE(!sent.contains(line) && sent.contains("SUMMARY:Run")) << sent.toStdString();
+
+        const auto next = CalCalendarStore::create(root());
+        ASSERT_TRUE(next->keepTakenInText(QStringLiteral("walk"), task, sent));
+        if (task) {
+            const CalTaskPtr again = next->taskWithUID(QStringLiteral("walk"));
+            ASSERT_TRUE(again);
+            again->setTitle(QStringLiteral("Walk"));
+            again->setNotes(QString());
+            ASSERT_TRUE(next->saveTask(again));
+        } else {
+            const CalEventPtr again = next->eventWithUID(QStringLiteral("walk"), Date());
+            ASSERT_TRUE(again);
+            again->setTitle(QStringLiteral("Walk"));
+            again->setLocation(QString());
+            ASSERT_TRUE(next->saveEvent(again, CalSpanThisEvent));
+        }
+        const QByteArray result = readBytes(path);
+        EXPECT_TRUE(result.contains("SUMMARY:Walk\r\n") && result.contains(line)) << result.toStdString();
+    }
+}

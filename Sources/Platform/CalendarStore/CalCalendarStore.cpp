@@ -1086,6 +1086,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     const auto notTakenIn = m_eventsNotTakenIn.constFind(record);
     const bool olderVersion = notTakenIn != m_eventsNotTakenIn.cend();
     std::optional<Date> endsBefore;  // the end the person gave the series, put on the other program's rule
+    std::optional<ICalEventFields> sent;  // the organizer's fields, where others' were merged into them
     const std::shared_ptr<const ICalEventFileData> lastRead = olderVersion ? notTakenIn->events : location->file->events;
     const QList<EventDigest> lastDigests = olderVersion ? notTakenIn->digests : location->file->held.digests();
     if (takeInOutsideChangeLocked(source, false, *location->file, currentBytes) || olderVersion) {
@@ -1108,6 +1109,7 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         // The times count only where the write sets them as they are (not
         // where a series is moved by an occurrence's shift).
         const bool withTimes = !document->masterRepeats() || !occurrence;
+        if (m_writeJournal) sent = fields;
         fields = before ? mergedOntoOutside(fields, *before, *after, withTimes)
                         : mergedOntoOutside(fields, *digest, *after, withTimes);
         if (!withTimes)
@@ -1119,9 +1121,33 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     const bool firstOccurrence = occurrence.wholeSecondsSince1970() == masterStart.wholeSecondsSince1970();
     // An event repeated by extra dates alone is, at its own date, the event itself.
     const bool repeats = document->masterRepeats() || (document->masterHasExtraDates() && !firstOccurrence);
-    if (repeats && occurrence && span == CalSpanThisEvent) {
-        document->writeOverride(uid, occurrence, fields);
-    } else if (repeats && occurrence && span == CalSpanFutureEvents && !firstOccurrence) {
+    // The change written into a document of the file, but for a split.
+    const auto writeChange = [&](ICalendarFile& into, const ICalEventFields& change, const std::optional<Date>& seriesEnd) {
+        if (repeats && occurrence && span == CalSpanThisEvent) {
+            into.writeOverride(uid, occurrence, change);
+        } else if ((into.masterRepeats() || into.masterHasExtraDates()) && occurrence) {
+            // The whole series moves by what this occurrence moved.
+            const double shift = change.start.timeIntervalSinceDate(occurrence);
+            ICalEventFields master = change;
+            master.start = masterStart.dateByAddingTimeInterval(shift);
+            master.end =
+                master.start.dateByAddingTimeInterval(change.end ? change.end.timeIntervalSinceDate(change.start) : 0);
+            into.writeMaster(uid, master);
+            into.shiftExceptions(shift);
+            into.settleStartOnRule();
+            if (seriesEnd) into.endSeriesBefore(*seriesEnd);
+        } else if (!into.hasMaster() && occurrence) {
+            // A file of changed occurrences alone (an invitation to one
+            // occurrence): the change is the event every reader shows, so it
+            // is edited where it stands; a master made beside it would stay
+            // hidden behind it.
+            into.writeOverride(uid, occurrence, change);
+        } else {
+            into.writeMaster(uid, change);
+            into.settleStartOnRule();
+        }
+    };
+    if (repeats && occurrence && span == CalSpanFutureEvents && !firstOccurrence) {
         // The series ends before this occurrence; the change goes on as a
         // new one with what the file says of the later occurrences, moved as
         // this one moved: extra and deleted dates, changes, and the
@@ -1144,32 +1170,27 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         indexWrittenLocked(source, false, path, bytes, *document);
         if (!createSeries(restUid, std::move(rest))) return false;
         return reportCalError(error, CalError::none());
-    } else if ((document->masterRepeats() || document->masterHasExtraDates()) && occurrence) {
-        // The whole series moves by what this occurrence moved.
-        const double shift = fields.start.timeIntervalSinceDate(occurrence);
-        ICalEventFields master = fields;
-        master.start = masterStart.dateByAddingTimeInterval(shift);
-        master.end = master.start.dateByAddingTimeInterval(fields.end ? fields.end.timeIntervalSinceDate(fields.start) : 0);
-        document->writeMaster(uid, master);
-        document->shiftExceptions(shift);
-        document->settleStartOnRule();
-        if (endsBefore) document->endSeriesBefore(*endsBefore);
-    } else if (!document->hasMaster() && occurrence) {
-        // A file of changed occurrences alone (an invitation to one
-        // occurrence): the change is the event every reader shows, so it is
-        // edited where it stands; a master made beside it would stay hidden
-        // behind it.
-        document->writeOverride(uid, occurrence, fields);
-    } else {
-        document->writeMaster(uid, fields);
-        document->settleStartOnRule();
     }
+    writeChange(*document, fields, endsBefore);
     const QByteArray bytes = document->toBytes();
     QString moved;
     if (source == target && !unedited.isEmpty() && document->textWithoutStamps() == unedited) {
         // Nothing to write.
     } else if (source == target) {
-        if (!writeFileLocked(path, bytes, error)) return false;
+        if (sent) {
+            // The file as the organizer's fields alone would have made it.
+            if (auto alone = ICalendarFile::parse(currentBytes, uidWhenNoneOf(path))) {
+                alone->setOwnUid(uid);
+                if (span != CalSpanThisEvent)
+                    for (const Date& restored : event->m_restoredOccurrences) alone->removeException(restored);
+                writeChange(*alone, *sent, std::nullopt);
+                if (QByteArray aloneBytes = alone->toBytes(); aloneBytes != bytes) m_sentTexts.insert(path, aloneBytes);
+            }
+        }
+        if (!writeFileLocked(path, bytes, error)) {
+            m_sentTexts.remove(path);
+            return false;
+        }
         indexWrittenLocked(source, false, path, bytes, *document);
     } else {
         // The calendar moved to holds a file of the uid already (the copy
@@ -1631,9 +1652,11 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         uid = newUid();
     const QString oldPath = location ? location->file->path.toString() : QString();
     std::unique_ptr<ICalendarFile> document;
+    std::optional<ICalTaskData> sent;  // the organizer's fields, where others' were merged into them
+    QByteArray currentBytes;
     if (location) {
         QString unread;
-        const QByteArray currentBytes = readRegularFile(oldPath, largestFile, &unread);
+        currentBytes = readRegularFile(oldPath, largestFile, &unread);
         if (unread.isEmpty() ? bytesHoldNothing(currentBytes) : holdsNothing(AT_FDCWD, QFile::encodeName(oldPath))) {
             // Emptied by another program since the index read it: written anew.
             reindexFileLocked(source, true, oldPath);
@@ -1658,6 +1681,7 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
             if (!lastRead || !now || now->uid != uid)
                 return reportCalError(error, CalError::make(CalError::Code::CannotRead,
                                                             QStringLiteral("changed outside and not readable: ") + oldPath));
+            if (m_writeJournal) sent = data;
             data = mergedOntoOutside(data, *lastRead, *now);
         }
     } else {
@@ -1681,7 +1705,17 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
         if (path.isEmpty()) return false;
     } else {
         path = folder + QLatin1Char('/') + (location ? QFileInfo(oldPath).fileName() : newFileNameLocked(folder, true, uid));
-        if (!writeFileLocked(path, bytes, error)) return false;
+        if (sent) {
+            // The file as the organizer's fields alone would have made it.
+            if (auto alone = ICalendarFile::parse(currentBytes)) {
+                alone->writeTask(uid, *sent);
+                if (QByteArray aloneBytes = alone->toBytes(); aloneBytes != bytes) m_sentTexts.insert(path, aloneBytes);
+            }
+        }
+        if (!writeFileLocked(path, bytes, error)) {
+            m_sentTexts.remove(path);
+            return false;
+        }
     }
     bool removed = true;
     bool leftClear = true;

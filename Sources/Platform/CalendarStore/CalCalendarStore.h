@@ -254,9 +254,15 @@ public:
     // bytes before the file is replaced (landed false) and once it is (true).
     // Kept where a kill cannot take it, it tells a write of the organizer's
     // own, cut off from its record by a kill, from another program's change.
+    // Where the write merged another program's changes into the organizer's
+    // fields, `sent` is the file as the organizer's fields alone would have
+    // made it: the base the next write goes on top of, so that those changes
+    // stay while a change of the person's own back to an earlier value
+    // still counts. Empty where nothing was merged.
     // Called under the store's lock: it takes no lock of the store's or of
     // the records'.
-    using WriteJournal = std::function<void(const QString& path, const QByteArray& bytes, bool landed)>;
+    using WriteJournal =
+        std::function<void(const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent)>;
     void setWriteJournal(WriteJournal journal);
     // The path of the file the index holds for an event or task uid.
     QString filePathOf(const QString& uid, bool task) const;
@@ -473,6 +479,8 @@ private:
     // path): it keeps each as the version it wrote without reading it back.
     mutable QHash<QString, QByteArray> m_writtenTexts;
     WriteJournal m_writeJournal;
+    // The organizer's unmerged version of the next write of a path, for the journal.
+    QHash<QString, QByteArray> m_sentTexts;
     mutable bool m_watchRequested = false;
     bool m_rescanWhenWatched = false;  // the first index was made before the watching
     std::unordered_map<std::thread::id, PendingWrites> m_pending;

@@ -278,13 +278,14 @@ bool CalCalendarStore::writeWithoutFlushLocked(const QString& path, const QByteA
     // The organizer's own files need no journal: their record is never the
     // base of a write.
     const bool journaled = m_writeJournal && !bytes.contains(QByteArray(QByteArray("\nPRODID:") + ICalendarFile::ownProductId + "\r\n"));
-    if (journaled) m_writeJournal(path, bytes, false);
+    const QByteArray sent = m_sentTexts.take(path);
+    if (journaled) m_writeJournal(path, bytes, false, sent);
     const QString problem = writeBeside(AT_FDCWD, QFile::encodeName(path), bytes, &written, &linked, taken != nullptr, taken);
     if (taken && *taken) return false;
     if (!problem.isEmpty())
         return reportCalError(error, CalError::make(CalError::Code::WriteFailed,
                                                     QStringLiteral("cannot write %1: %2").arg(path, problem)));
-    if (journaled) m_writeJournal(path, bytes, true);
+    if (journaled) m_writeJournal(path, bytes, true, sent);
     pending->files.insert(path);
     pending->folders.insert(folder);
     return true;
