@@ -273,10 +273,20 @@ ICalJobOutcome iCalSyncJobs::exportWork(const ICalJob& job)
         // Each task the store refuses or fails is logged by the write.
         createNewTasksOnICal(job.flag ? writeOverKeptFiles(job.items) : job.items);
         break;
-    case Kind::UpdateTask:
-        if (item && writeOnOwedBase(item, true, [&] { return updateTask(item); }))
-            noteWriteDone(item->primaryKey(), job.writeDue);
+    case Kind::UpdateTask: {
+        // The row as it is now, not the copy taken when the change was made:
+        // another program's change the row took in meanwhile (from the file
+        // an owed write had merged it into) was written back over with that
+        // copy's older fields. A task's write needs nothing of the moment.
+        // A copy that no longer names the row's file goes as it is.
+        const TaskPtr row = item && item->primaryKey() > 0 && !item->iCalUID().isEmpty()
+                                ? Task::storedWithPrimaryKey(item->primaryKey())
+                                : nullptr;
+        const TaskPtr task = row && row->taskType() == item->taskType() && row->iCalUID() == item->iCalUID() ? row : item;
+        if (task && writeOnOwedBase(task, true, [&] { return updateTask(task); }))
+            noteWriteDone(task->primaryKey(), job.writeDue);
         break;
+    }
     case Kind::DeleteTask:
     case Kind::SyncDeleteTask:
         if (item) deleteTask(item);

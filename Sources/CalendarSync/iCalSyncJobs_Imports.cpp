@@ -839,6 +839,7 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncInsertFromICalTask(const QStringLis
             qWarning().noquote() << "Task" << uid << "could not be stored";
             continue;
         }
+        m_iCalStore->tasksTakenIn({uid});
         doTodayWhenDue(*manager, task);
     }
     logUnknown("tasks reported as new", unknown);
@@ -871,6 +872,7 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncUpdateFromICalTask(const QStringLis
             qWarning().noquote() << "Task" << uid << "could not be saved";
             continue;
         }
+        m_iCalStore->tasksTakenIn({uid});
         if (categoryChanged && !manager->resetZVWIdWhenCalChanged(task, true))
             qWarning().noquote() << "The web ids of task" << uid << "could not be reset";
         showInWorkingList(*manager, category, {task}, true);
@@ -887,6 +889,7 @@ ICalJobOutcome iCalSyncJobs::waitToOneWaySyncDeleteFromICalTask(const QStringLis
     QStringList gone;
     for (const QString& uid : uids)
         if (storeTaskIsGone(uid, manager->getTaskWithUID(uid))) gone << uid;
+    m_iCalStore->tasksTakenIn(gone);
     if (!gone.isEmpty() && !manager->deleteAllEventsWithUID(gone, true))
         qWarning().noquote() << "Calendar store: the items gone from the store could not be deleted here";
     return outcome;

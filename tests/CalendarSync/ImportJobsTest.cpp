@@ -1195,3 +1195,73 @@ TEST_F(ImportJobsTest, AnOutsideEditJustBeforeAnOrganizerWriteSurvivesIt)
         EXPECT_EQ(rowsWithUID(uid), 1);
     }
 }
+
+// The same for a task: another program gives it new notes, and a moment
+// later, before the organizer took that in, the person ticks, unticks or
+// retitles it. The file and the row keep both. So where the take-in of the
+// other program's change runs before the store job of the person's, which
+// carries the task as it was before that take-in.
+TEST_F(ImportJobsTest, AnOutsideEditOfATaskJustBeforeAnOrganizerWriteSurvivesIt)
+{
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    enum Change { Done, NotDone, Renamed };
+    const struct {
+        const char* name;
+        Change change;
+        bool takenInFirst;
+        const char* expected;  // in the file, beside the other program's notes
+    } rows[] = {
+        {"ticked", Done, false, "STATUS:COMPLETED"},
+        {"unticked", NotDone, false, "STATUS:NEEDS-ACTION"},
+        {"retitled", Renamed, false, "SUMMARY:Renamed"},
+        {"ticked, the other program's change taken in before the store job", Done, true, "STATUS:COMPLETED"},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CalTaskPtr task = outsideTask(QStringLiteral("Pay rent %1").arg(++made), local(2014, 3, 12, 17));
+        task->setIsCompleted(row.change == NotDone);
+        if (row.change == NotDone) task->setCompletedDate(local(2014, 3, 11, 17));
+        task->setNotes(QStringLiteral("Old notes"));
+        ASSERT_TRUE(outside->saveTask(task));
+        ASSERT_TRUE(processEventsUntil([&] {
+            const TaskPtr stored = dataManager().getTaskWithUID(task->uid());
+            return stored && stored->notes() == QStringLiteral("Old notes");
+        }, 8000));
+        settle();
+        const QString path = QStringLiteral("%1/Tasks/%2.ics").arg(calendarFolder(), task->uid());
+        QByteArray bytes = bytesOf(path);
+        ASSERT_TRUE(bytes.contains("DESCRIPTION:Old notes\r\n"));
+        writeInPlace(path, bytes.replace("DESCRIPTION:Old notes\r\n", "DESCRIPTION:New notes\r\n")
+                               .replace("PRODID:", "PRODID:-//Other//EN\r\nX-WAS-PRODID:"));
+
+        // As the views save it; the store job is started by hand here.
+        const TaskPtr shown = dataManager().getTaskWithUID(task->uid());
+        if (row.change == Renamed) {
+            shown->setTaskName(QStringLiteral("Renamed"));
+            ASSERT_TRUE(dataManager().storeEditedTask(shown, {}));
+        } else {
+            ASSERT_TRUE(dataManager().markDoneFromView(shown, row.change == Done ? 1 : 0, false));
+        }
+        ASSERT_GT(iCalSync::markStoreWriteDue(shown), 0);
+        if (row.takenInFirst) {
+            reopenStore();
+            jobs->waitToOneWaySyncUpdateFromICalTask({task->uid()});
+        }
+        jobs->backgroundOneWaySyncUpdateToICalTask(shown, 0);
+        const auto bothKept = [&] {
+            const QByteArray now = bytesOf(path);
+            return now.contains("DESCRIPTION:New notes") && now.contains(row.expected);
+        };
+        EXPECT_TRUE(processEventsUntil(bothKept, 3000)) << bytesOf(path).toStdString();
+        settle(300);
+        EXPECT_TRUE(bothKept()) << bytesOf(path).toStdString();
+        const TaskPtr stored = dataManager().getTaskWithUID(task->uid());
+        EXPECT_EQ(stored->notes(), QStringLiteral("New notes"));
+        EXPECT_EQ(stored->status(), row.change == Done ? 1 : 0);
+        EXPECT_EQ(stored->taskName(), row.change == Renamed ? QStringLiteral("Renamed") : QStringLiteral("Pay rent %1").arg(made));
+    }
+}

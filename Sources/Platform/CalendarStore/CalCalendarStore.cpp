@@ -320,7 +320,10 @@ bool CalCalendarStore::takeInOutsideChangeLocked(CalendarEntry* calendar, bool t
     if (file.size == currentBytes.size() && file.fingerprint == fingerprint(currentBytes)) return false;
     const QString uid = file.uid;
     const QString path = file.path;
-    if (!tasks) keepVersionNotTakenInLocked(file);
+    if (tasks)
+        keepTaskVersionNotTakenInLocked(file);
+    else
+        keepVersionNotTakenInLocked(file);
     reindexFileLocked(calendar, tasks, path);
     Changes changes;
     (tasks ? changes.tasks : changes.events)[1] << uid;
@@ -334,6 +337,29 @@ void CalCalendarStore::keepVersionNotTakenInLocked(const FileEntry& file)
     // The oldest such version stays: the organizer took in none since.
     if (!file.usable() || file.uid.isEmpty() || m_eventsNotTakenIn.contains(file.uid)) return;
     m_eventsNotTakenIn.insert(file.uid, {file.events, file.held.digests()});
+}
+
+void CalCalendarStore::keepTaskVersionNotTakenInLocked(const FileEntry& file)
+{
+    // As for events: until the organizer takes the file in, its row holds the
+    // fields of this version, and a write from it goes on top of this one.
+    // Without it, a second write of the row before the take-in (the owed
+    // write the take-in itself runs first) found the index at the merged file
+    // and put the row's older fields back over the other program's change.
+    if (!file.usable() || file.uid.isEmpty() || m_tasksKeptWhileRunning.contains(file.uid)) return;
+    std::optional<ICalTaskData> read = file.held.task(fileUidOf(file.uid));
+    if (!read) return;
+    m_tasksNotTakenIn.insert(file.uid, std::make_shared<const ICalTaskData>(std::move(*read)));
+    m_tasksKeptWhileRunning.insert(file.uid);
+}
+
+void CalCalendarStore::tasksTakenIn(const QStringList& uids)
+{
+    std::lock_guard lock(m_mutex);
+    for (const QString& uid : uids) {
+        m_tasksNotTakenIn.remove(uid);
+        m_tasksKeptWhileRunning.remove(uid);
+    }
 }
 
 void CalCalendarStore::eventsTakenIn(const QStringList& uids)
@@ -430,7 +456,9 @@ bool CalCalendarStore::keepTakenInVersion(const QString& uid, bool task, const Q
         read.completedDate = readDate(in);
         if (in.status() != QDataStream::Ok || !in.atEnd()) return false;
         std::lock_guard lock(m_mutex);
-        m_tasksNotTakenIn.insert(uid, std::make_shared<const ICalTaskData>(std::move(read)));
+        // An older version kept while running stays: it was taken in before this one.
+        if (!m_tasksKeptWhileRunning.contains(uid))
+            m_tasksNotTakenIn.insert(uid, std::make_shared<const ICalTaskData>(std::move(read)));
         return true;
     }
     qint32 count = 0;
@@ -462,7 +490,7 @@ void CalCalendarStore::forgetTakenInVersion(const QString& uid, bool task)
 {
     std::lock_guard lock(m_mutex);
     if (task) {
-        m_tasksNotTakenIn.remove(uid);
+        if (!m_tasksKeptWhileRunning.contains(uid)) m_tasksNotTakenIn.remove(uid);
         return;
     }
     // One kept while running (the version before another program's change,
@@ -578,7 +606,8 @@ bool CalCalendarStore::keepTakenInText(const QString& uid, bool task, const QByt
         if (!read || read->uid != fileUidOf(uid)) return false;
         read->uid = uid;
         std::lock_guard lock(m_mutex);
-        m_tasksNotTakenIn.insert(uid, std::make_shared<const ICalTaskData>(std::move(*read)));
+        if (!m_tasksKeptWhileRunning.contains(uid))
+            m_tasksNotTakenIn.insert(uid, std::make_shared<const ICalTaskData>(std::move(*read)));
         return true;
     }
     std::optional<ICalEventFileData> read = ICalendarFile::readEvents(text, &problem, fileUidOf(uid));

@@ -188,6 +188,8 @@ public:
     // holds them now (an import of the store's notice of them): its writes
     // of them count what they leave as they are from these versions on.
     void eventsTakenIn(const QStringList& uids);
+    // The same for tasks.
+    void tasksTakenIn(const QStringList& uids);
     // What the organizer last took in of an event or task file, packed to be
     // kept across a stop beside a change the store did not take (a read-only
     // calendar): empty when the store knows no such file.
@@ -347,6 +349,7 @@ private:
     // another program's change replaced it in the index and until the
     // organizer takes that change in (eventsTakenIn).
     void keepVersionNotTakenInLocked(const FileEntry& file);
+    void keepTaskVersionNotTakenInLocked(const FileEntry& file);
     // Refused when a component of the path under the root is a symbolic link.
     bool refusesLinkedPathLocked(const QString& path, CalError* error) const;
     // Why a write there would follow a link; empty when it would not (no
@@ -475,6 +478,7 @@ private:
     };
     QHash<QString, VersionNotTakenIn> m_eventsNotTakenIn;
     QHash<QString, std::shared_ptr<const ICalTaskData>> m_tasksNotTakenIn;
+    QSet<QString> m_tasksKeptWhileRunning;  // of those, the ones kept before another program's change
     // The texts of the files written since the organizer last asked (by
     // path): it keeps each as the version it wrote without reading it back.
     mutable QHash<QString, QByteArray> m_writtenTexts;

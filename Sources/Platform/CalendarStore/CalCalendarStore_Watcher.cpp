@@ -228,6 +228,8 @@ void CalCalendarStore::rescanChanges()
             changes = store->compare(*store->m_index, *fresh);
             for (const QString& uid : std::as_const(changes.events[1]))
                 if (const auto location = store->locateEventLocked(uid)) store->keepVersionNotTakenInLocked(*location->file);
+            for (const QString& uid : std::as_const(changes.tasks[1]))
+                if (const auto location = store->locateTaskLocked(uid)) store->keepTaskVersionNotTakenInLocked(*location->file);
             // An event file caught cut short keeps the version read before
             // the cut as the base of a write from here: an edit made
             // meanwhile waits for the file, then merges over the other
