@@ -57,6 +57,14 @@ bool CoreData::markDoneFromView(const TaskPtr& task, qint64 status, bool autoSyn
 {
     if (!task) return false;
     return saveChangeFromView({task}, [&] {
+        // A one-off task a view shows (its list row kept under an open
+        // editor) may hold older fields than its row, which took in another
+        // program's change meanwhile: the tick goes on the row as stored, or
+        // those older fields went back with it, into the store's file too.
+        if (task->primaryKey() > 0 && task->taskType() == ItemKind::Task && task->repeatType() == 0)
+            if (const TaskPtr stored = Task::storedWithPrimaryKey(task->primaryKey());
+                stored && stored->taskType() == ItemKind::Task && stored->repeatType() == 0)
+                task->copyContentOfTask(*stored);
         task->setStatus(status);
         task->setCompletedDate(status != 0 ? Utilities::getCompleteDate() : Date::dateWithTimeIntervalSince1970(0));
         return doMarkDoneOperatorWithTask(task, status, autoSyncZvw);

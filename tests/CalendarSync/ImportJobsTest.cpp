@@ -1200,7 +1200,8 @@ TEST_F(ImportJobsTest, AnOutsideEditJustBeforeAnOrganizerWriteSurvivesIt)
 // later, before the organizer took that in, the person ticks, unticks or
 // retitles it. The file and the row keep both. So where the take-in of the
 // other program's change runs before the store job of the person's, which
-// carries the task as it was before that take-in.
+// carries the task as it was before that take-in, and where the tick comes
+// from a view that still shows the task as it was before it.
 TEST_F(ImportJobsTest, AnOutsideEditOfATaskJustBeforeAnOrganizerWriteSurvivesIt)
 {
     const auto bytesOf = [](const QString& path) {
@@ -1212,12 +1213,14 @@ TEST_F(ImportJobsTest, AnOutsideEditOfATaskJustBeforeAnOrganizerWriteSurvivesIt)
         const char* name;
         Change change;
         bool takenInFirst;
-        const char* expected;  // in the file, beside the other program's notes
+        const char* expected;
+        bool takenInBeforeTheTick = false;  // in the file, beside the other program's notes
     } rows[] = {
         {"ticked", Done, false, "STATUS:COMPLETED"},
         {"unticked", NotDone, false, "STATUS:NEEDS-ACTION"},
         {"retitled", Renamed, false, "SUMMARY:Renamed"},
         {"ticked, the other program's change taken in before the store job", Done, true, "STATUS:COMPLETED"},
+        {"ticked in a view from before the take-in", Done, false, "STATUS:COMPLETED", true},
     };
     int made = 0;
     for (const auto& row : rows) {
@@ -1240,6 +1243,10 @@ TEST_F(ImportJobsTest, AnOutsideEditOfATaskJustBeforeAnOrganizerWriteSurvivesIt)
 
         // As the views save it; the store job is started by hand here.
         const TaskPtr shown = dataManager().getTaskWithUID(task->uid());
+        if (row.takenInBeforeTheTick) {
+            reopenStore();
+            jobs->waitToOneWaySyncUpdateFromICalTask({task->uid()});
+        }
         if (row.change == Renamed) {
             shown->setTaskName(QStringLiteral("Renamed"));
             ASSERT_TRUE(dataManager().storeEditedTask(shown, {}));
