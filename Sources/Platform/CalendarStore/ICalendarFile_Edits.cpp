@@ -250,8 +250,16 @@ icalproperty* timeProperty(icalproperty_kind kind, const Date& date, const TimeF
         time = wallTime(date, GregorianCalendar::systemZone(), true);
         if (!usableFields(time)) time = wallTime(date, QTimeZone::utc(), true);
     } else if (form.foreign) {
+        // A file's own definition whose offsets are out of all reason (a
+        // damaged TZOFFSETTO) reads some wall times at another instant than
+        // the one they were made from: such a time goes in UTC. (The second
+        // pass of a repeated hour keeps its zone here; formAtInstant decides.)
         time = form.foreign->wall(date);
-        inZone = usableFields(time);
+        inZone = usableFields(time)
+                 && (form.foreign->instant(time.year, time.month, time.day, time.hour, time.minute, time.second)
+                             .wholeSecondsSince1970()
+                         == date.wholeSecondsSince1970()
+                     || inRepeatedPass(date, form, true));
     } else if (!form.tzid.isEmpty()) {
         bool known = false;
         time = wallTime(date, zoneOfName(form.tzid, &known), false);
