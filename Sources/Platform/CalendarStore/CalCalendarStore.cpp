@@ -346,10 +346,13 @@ void CalCalendarStore::keepTaskVersionNotTakenInLocked(const FileEntry& file)
     // Without it, a second write of the row before the take-in (the owed
     // write the take-in itself runs first) found the index at the merged file
     // and put the row's older fields back over the other program's change.
+    // The oldest such version stays (one kept from before the start too).
     if (!file.usable() || file.uid.isEmpty() || m_tasksKeptWhileRunning.contains(file.uid)) return;
-    std::optional<ICalTaskData> read = file.held.task(fileUidOf(file.uid));
-    if (!read) return;
-    m_tasksNotTakenIn.insert(file.uid, std::make_shared<const ICalTaskData>(std::move(*read)));
+    if (!m_tasksNotTakenIn.contains(file.uid)) {
+        std::optional<ICalTaskData> read = file.held.task(fileUidOf(file.uid));
+        if (!read) return;
+        m_tasksNotTakenIn.insert(file.uid, std::make_shared<const ICalTaskData>(std::move(*read)));
+    }
     m_tasksKeptWhileRunning.insert(file.uid);
 }
 
