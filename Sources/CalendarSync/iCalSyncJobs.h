@@ -540,7 +540,9 @@ private:
     // The store write of saveICalEvent, without linking a new copy.
     bool writeICalEvent(const TaskPtr& item, const CalEventPtr& record, qint64 scope, bool create);
     std::vector<bool> writeNewICalEvents(const std::vector<std::pair<TaskPtr, CalEventPtr>>& copies, qint64 scope);
-    void linkToStoreCopy(const TaskPtr& item, const CalEvent& record);
+    // An adopted copy (written before a kill kept its link) is recorded as
+    // the organizer wrote it, not as another program may have changed it since.
+    void linkToStoreCopy(const TaskPtr& item, const CalEvent& record, bool adopted = false);
     // Links an item (a root and its changed occurrences) to the uid its
     // store copy has after a write, when the write changed it.
     void followWrittenUid(const TaskPtr& item, const QString& written, bool task);
@@ -576,8 +578,10 @@ private:
     QByteArray ownWriteSince(const QString& uid, bool task, const QByteArray& recorded) const;
     // The record of the file an item was taken in from, as the store holds
     // it now, kept in the caller's unit; unchanged since the last, nothing
-    // is read or written.
-    void recordFileTakenIn(qint64 itemKey, const QString& uid, bool task);
+    // is read or written. Of an adopted copy, the text the organizer wrote
+    // there where the journal still holds it: the file differs from that
+    // record, and the next full sync takes in what another program changed.
+    void recordFileTakenIn(qint64 itemKey, const QString& uid, bool task, bool adopted = false);
     // The files the store wrote for the organizer's items, once on the
     // disk, become their records, in the caller's unit.
     void recordWrittenFiles(const QList<CalCalendarStore::FileVersion>& written);

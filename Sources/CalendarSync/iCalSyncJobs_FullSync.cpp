@@ -264,11 +264,12 @@ bool iCalSyncJobs::settlePendingStoreCopies(QSet<qint64>* settledKeys)
         const QString uid = item->iCalUID().mid(pendingStoreCopyMark.size());
         const CalEventPtr copy = item->taskType() == 0 ? m_iCalStore->eventWithUID(uid, Date()) : nullptr;
         if (copy) {
-            linkToStoreCopy(item, *copy);
+            linkToStoreCopy(item, *copy, true);
             adopted << item->primaryKey();
         } else if (item->taskType() != 0 && m_iCalStore->taskWithUID(uid)) {
             item->setICalUID(uid);
             if (!item->dehydrate()) qWarning().noquote() << "Calendar store: the link of item" << item->primaryKey() << "could not be stored";
+            else if (item->parentId() == -1) recordFileTakenIn(item->primaryKey(), uid, true, true);
             adopted << item->primaryKey();
         } else {
             item->setICalUID(QString());

@@ -172,26 +172,37 @@ std::vector<bool> iCalSyncJobs::writeNewICalEvents(const std::vector<std::pair<T
     return written;
 }
 
-void iCalSyncJobs::linkToStoreCopy(const TaskPtr& item, const CalEvent& record)
+void iCalSyncJobs::linkToStoreCopy(const TaskPtr& item, const CalEvent& record, bool adopted)
 {
     // The occurrence in the item's own time, as its editor and expansion keep it.
     if (!item->storeICalLink(record.uid(), seriesDateToItemTime(record.occurrence(), *item)))
         qWarning().noquote() << "The link of" << named(item) << "to its store copy could not be stored";
-    if (item->parentId() == -1) recordFileTakenIn(item->primaryKey(), record.uid(), false);
+    if (item->parentId() == -1) recordFileTakenIn(item->primaryKey(), record.uid(), false, adopted);
     if (!CalCalendarStore::calendarOfCopy(record.uid()).isEmpty()) m_rowsMayLinkCopies[0] = true;
 }
 
-void iCalSyncJobs::recordFileTakenIn(qint64 itemKey, const QString& uid, bool task)
+void iCalSyncJobs::recordFileTakenIn(qint64 itemKey, const QString& uid, bool task, bool adopted)
 {
     if (itemKey <= 0 || uid.isEmpty() || uid.startsWith(pendingStoreCopyMark)) return;
-    if (m_recordStamps) {
+    if (m_recordStamps && !adopted) {
         const auto stamp = m_recordStamps->constFind(itemKey);
         if (stamp != m_recordStamps->cend()
             && m_iCalStore->fileIsVersion(uid, task, stamp->size, quint64(stamp->digest), stamp->calendarUid))
             return;
     }
-    const std::optional<CalCalendarStore::FileVersion> version = m_iCalStore->fileVersion(uid, task);
+    std::optional<CalCalendarStore::FileVersion> version = m_iCalStore->fileVersion(uid, task);
     if (!version) return;
+    if (adopted) {
+        // Recorded as the file read, another program's change of it would
+        // count as taken in: the row never showed it, and the next write of
+        // the row's fields would take it out again.
+        const QByteArray written = ownWriteSince(uid, task, version->text);
+        if (written != version->text) {
+            version->text = written;
+            version->size = written.size();
+            version->digest = CalCalendarStore::digestOf(written);
+        }
+    }
     const iCalSync::StoreFileRecord record{version->calendarUid, version->fileName, version->uid, version->size,
                                            qint64(version->inode), version->modified, qint64(version->digest),
                                            version->text, {}};

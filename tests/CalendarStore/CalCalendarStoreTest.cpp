@@ -549,4 +549,17 @@ TEST_F(CalendarStoreTest, AWriteThatMergedAnotherProgramsChangeJournalsTheOrgani
         const QByteArray result = readBytes(path);
         EXPECT_TRUE(result.contains("SUMMARY:Walk\r\n") && result.contains(line)) << result.toStdString();
     }
+    // A new file of the organizer's is journaled once it lands (a kill
+    // before its link is kept leaves the text it wrote for the next start);
+    // a rewrite of its own file is not.
+    const auto running = CalCalendarStore::create(root());
+    QStringList noted;
+    running->setWriteJournal([&](const QString& written, const QByteArray& bytes, bool landed, const QByteArray&) {
+        noted << QStringLiteral("%1 %2 %3").arg(QFileInfo(written).fileName()).arg(landed).arg(bytes == readBytes(written));
+    });
+    const CalEventPtr created = timedEvent(calendar, QStringLiteral("Lunch"), Date::dateWithTimeIntervalSince1970(1395738000));
+    ASSERT_TRUE(running->saveEvent(created, CalSpanThisEvent));
+    created->setTitle(QStringLiteral("Late lunch"));
+    ASSERT_TRUE(running->saveEvent(created, CalSpanThisEvent));
+    EXPECT_EQ(noted, QStringList{QFileInfo(running->eventFilePath(created->uid())).fileName() + QStringLiteral(" 1 1")});
 }

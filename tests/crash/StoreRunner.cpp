@@ -41,9 +41,8 @@
 //                          ("occurrence") or edits a series from one of its
 //                          later occurrences on ("split"), making a new
 //                          series of 12 when fewer than four are left
-//                          (moved or an occurrence deleted at once, before
-//                          the store has it; split only once the store has
-//                          it), until killed.
+//                          (moved, split or an occurrence deleted at once,
+//                          before the store has it), until killed.
 // Exit 0 when done, 2 and up when it could not do its work.
 #include "CalCalendarStore.h"
 #include "Calendar.h"
@@ -407,8 +406,6 @@ int events(CoreData& manager, const QByteArray& how, quint32 seedValue)
             const Date first = today.dateByAddingTimeInterval(86400.0 * random.bounded(0, 7) + 3600.0 * random.bounded(0, 10));
             if (!weeklySeries(manager, QStringLiteral("Series %1 %2").arg(QCoreApplication::applicationPid()).arg(round), first))
                 return 5;
-            // A split waits until the store has the series (see below).
-            if (how == "split" && !jobs->waitForQueuedJobs(60)) return 5;
             continue;
         }
         if (how == "move") {

@@ -521,6 +521,11 @@ void statVersion(const QString& path, CalCalendarStore::FileVersion* version)
 
 }  // namespace
 
+quint64 CalCalendarStore::digestOf(const QByteArray& text)
+{
+    return fingerprint(text);
+}
+
 std::optional<CalCalendarStore::FileVersion> CalCalendarStore::fileVersion(const QString& uid, bool task) const
 {
     std::lock_guard lock(m_mutex);

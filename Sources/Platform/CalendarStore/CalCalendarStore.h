@@ -216,6 +216,8 @@ public:
         QByteArray text;
         bool task = false;  // a task's file (else an event's)
     };
+    // The digest a FileVersion holds of a text.
+    static quint64 digestOf(const QByteArray& text);
     // The version of the uid's file the index holds now: the text this
     // store wrote there when it still is the file's (nothing read back),
     // else the file read. Nothing when the store knows no usable file.

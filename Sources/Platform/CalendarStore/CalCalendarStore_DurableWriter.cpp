@@ -276,8 +276,15 @@ bool CalCalendarStore::writeWithoutFlushLocked(const QString& path, const QByteA
     struct stat written {};
     bool linked = false;
     // The organizer's own files need no journal: their record is never the
-    // base of a write.
-    const bool journaled = m_writeJournal && !bytes.contains(QByteArray(QByteArray("\nPRODID:") + ICalendarFile::ownProductId + "\r\n"));
+    // base of a write. But a new file is: should a kill come before its
+    // item's link is kept, the next start adopts the file, and what another
+    // program changed in it meanwhile is told from this text (the item never
+    // took that change in). Kept once it lands: before, there is no file.
+    const bool own = bytes.contains(QByteArray(QByteArray("\nPRODID:") + ICalendarFile::ownProductId + "\r\n"));
+    const bool journaled = m_writeJournal && !own;
+    struct stat before {};
+    const bool journaledOnceLanded =
+        m_writeJournal && (journaled || (::lstat(QFile::encodeName(path).constData(), &before) != 0 && errno == ENOENT));
     const QByteArray sent = m_sentTexts.take(path);
     if (journaled) m_writeJournal(path, bytes, false, sent);
     const QString problem = writeBeside(AT_FDCWD, QFile::encodeName(path), bytes, &written, &linked, taken != nullptr, taken);
@@ -285,7 +292,7 @@ bool CalCalendarStore::writeWithoutFlushLocked(const QString& path, const QByteA
     if (!problem.isEmpty())
         return reportCalError(error, CalError::make(CalError::Code::WriteFailed,
                                                     QStringLiteral("cannot write %1: %2").arg(path, problem)));
-    if (journaled) m_writeJournal(path, bytes, true, sent);
+    if (journaledOnceLanded) m_writeJournal(path, bytes, true, sent);
     pending->files.insert(path);
     pending->folders.insert(folder);
     return true;
