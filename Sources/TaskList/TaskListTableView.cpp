@@ -15,6 +15,7 @@
 #include "TaskOrder.h"
 #include "MainViewAccess.h"
 #include "NotificationCenter.h"
+#include "Popover.h"
 #include "RecordStore.h"
 #include "Notifications.h"
 #include "Scheduler.h"
@@ -380,6 +381,19 @@ void TaskListTableView::loadDataWithFilter(int filter, int typeOfTask)
     if (keepsBuiltRows(plan)) {
         keepBuiltRows();
         StartupTrace::mark("task list: rows kept");
+        return;
+    }
+    // An editor open on a row (another program's change taken in, say,
+    // moved the task to another day): the rebuild would take its anchor away
+    // and close it, and the person's typing would go with it. The rows are
+    // rebuilt once it has closed, saved or not.
+    Popover* editor = m_detailViewController ? m_detailViewController->popover() : nullptr;
+    if (editor && editor->isShown()) {
+        disconnect(m_reloadWhenEditorCloses);
+        m_reloadWhenEditorCloses = connect(editor, &Popover::didClose, this, [this, filter, typeOfTask] {
+            disconnect(m_reloadWhenEditorCloses);
+            loadDataWithFilter(filter, typeOfTask);
+        }, Qt::QueuedConnection);
         return;
     }
     clearRows();

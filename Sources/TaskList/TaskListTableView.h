@@ -219,6 +219,8 @@ private:
     bool m_canShowPreview = true;
     ScheduledTimer m_singleClickTimer;
     QPointer<DetailViewController> m_detailViewController;
+    // The rebuild that waits for an editor open on a row to close.
+    QMetaObject::Connection m_reloadWhenEditorCloses;
 
     int m_reloadCount = 0;
     TaskPtr m_lastReloadedItem;

@@ -4,7 +4,13 @@
 #include "TaskListPaneFixture.h"
 
 #include "DetailViewController.h"
+#include "EditorPages.h"
 #include "Event.h"
+#include "Popover.h"
+#include "ScopedOverride.h"
+#include "Window.h"
+
+#include <QCoreApplication>
 
 TEST(TaskListClickTest, PressesPairIntoADoubleClickOnlyWithinTheInterval)
 {
@@ -121,6 +127,36 @@ TEST_F(TaskPaneTest, TwoPressesWithinTheIntervalOpenTheEditorAndSlowerOnesOnlySe
     click(1, 300.0);
     click(1, 300.9);
     EXPECT_EQ(list().detailViewController()->requestCount(), 2);
+}
+
+TEST_F(TaskPaneTest, AnEditorOpenOnARowKeepsItWhileTheRowsWouldBeRebuiltAndTheyAreOnceItCloses)
+{
+    // Another program's change taken in moves a task to another day while
+    // the person types in its editor: the rebuild waits, or the editor went
+    // with its row and the typing with it.
+    ScopedOverride maker(&EditorPages::setTaskEditorMaker, [](const TaskPtr&, View*) {
+        return EditorContent{new View(QRectF(0, 0, 200, 100)), {}};
+    });
+    Window window(QRectF(100, 100, 300, 520), BorderlessWindowMask);
+    window.contentView()->addSubview(&pane());
+    window.orderFront();
+    const TaskPtr a = ordered(QStringLiteral("A"), 1);
+    const TaskPtr b = ordered(QStringLiteral("B"), 2);
+    pane().reloadTaskIfNeeded();
+    click(0, 100.0);
+    click(0, 100.25);
+    ASSERT_NE(list().detailViewController(), nullptr);
+    Popover* editor = list().detailViewController()->popover();
+    ASSERT_TRUE(editor && editor->isShown());
+
+    plan({{"monText", {b}}});
+    pane().reloadTaskIfNeeded();
+    EXPECT_TRUE(editor->isShown());
+    EXPECT_EQ(shown(), (QStringList{"A", "B"}));
+    editor->close();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shown(), (QStringList{header("doTodayText", "mondayText"), "B", "A"}));
+    pane().removeFromSuperview();
 }
 
 TEST_F(TaskPaneTest, HeadersClearTheClickedRowAndSeveralSelectedRowsKeepIt)
