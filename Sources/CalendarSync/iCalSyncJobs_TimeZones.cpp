@@ -46,6 +46,47 @@ qint64 tableIdOfOtherName(const CoreData* data, const QString& name)
     return 0;
 }
 
+// A zone the table does not list at all (Haiti's, which a file's own
+// definition of New York's rules may also be read as): the first table zone
+// that keeps the same clock, its offsets and clock changes, from five years
+// back to ten ahead. Held at this machine's clock instead, a series moved
+// by an hour from one of the two zones' clock changes to the other's, and
+// an edit wrote it in UTC.
+qint64 tableIdOfSameClock(const CoreData* data, const QString& name)
+{
+    const QTimeZone zone = GregorianCalendar::zoneNamed(name);
+    if (!zone.isValid()) return 0;
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(Clock::now().wholeSecondsSince1970(), QTimeZone::utc());
+    const QDateTime from = now.addYears(-5), to = now.addYears(10);
+    const QDateTime winter(QDate(now.date().year(), 1, 15), QTime(12, 0), QTimeZone::utc());
+    const QDateTime summer(QDate(now.date().year(), 7, 15), QTime(12, 0), QTimeZone::utc());
+    const auto changesOf = [&](const QTimeZone& z) {
+        QList<std::pair<qint64, int>> changes;
+        for (const QTimeZone::OffsetData& change : z.transitions(from, to))
+            changes.append({change.atUtc.toSecsSinceEpoch(), change.offsetFromUtc});
+        return changes;
+    };
+    const int winterOffset = zone.offsetFromUtc(winter), summerOffset = zone.offsetFromUtc(summer);
+    const int startOffset = zone.offsetFromUtc(from);
+    // At GMT all year it is held as UTC, not under a table zone's name.
+    if (winterOffset == 0 && summerOffset == 0) return 0;
+    std::optional<QList<std::pair<qint64, int>>> own;
+    qint64 first = 0;
+    for (const TimezoneObj& entry : data->tzList().zones()) {
+        const QTimeZone other = GregorianCalendar::zoneNamed(entry.tzRegionName);
+        if (!other.isValid() || other.offsetFromUtc(winter) != winterOffset || other.offsetFromUtc(summer) != summerOffset
+            || other.offsetFromUtc(from) != startOffset)
+            continue;
+        if (!own) own = changesOf(zone);
+        if (changesOf(other) != *own) continue;
+        // The zone its region is known by (New York's, not Nassau's), where one keeps that clock.
+        const QByteArray windows = QTimeZone::ianaIdToWindowsId(other.id());
+        if (!windows.isEmpty() && QTimeZone::windowsIdToDefaultIanaId(windows) == other.id()) return entry.tzId;
+        if (first == 0) first = entry.tzId;
+    }
+    return first;
+}
+
 // The table id of a zone name, looked up once per name and data manager:
 // the table search folds every name of the table, and a full sync asks it
 // for each of thousands of events in the same few zones.
@@ -63,6 +104,7 @@ qint64 tableIdOfName(const CoreData* data, const QString& name)
     if (found != ids.constEnd()) return *found;
     qint64 id = data->getTimeZoneId(name);
     if (id == 0) id = tableIdOfOtherName(data, name);
+    if (id == 0) id = tableIdOfSameClock(data, name);
     ids.insert(name, id);
     return id;
 }

@@ -596,6 +596,12 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         // in it across the weeks between the two zones' spring changes.
         {"weekly-old-zone-name-spring.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris"},
         {"weekly-old-zone-name-spring.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false},
+        // Defined by the file alone with New York's rules since 2007, which
+        // Haiti's zone keeps too (the table lists no such zone): held in the
+        // table's zone of that clock across the spring change, in UTC and
+        // in Paris.
+        {"custom-zone-us-rules-weekly.ics", {0, 0}, {0, 0}, Retitled, true, false, "UTC", false},
+        {"custom-zone-us-rules-weekly.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false},
         // Daily at night in New York, split at the fourth: on the night the
         // clocks skip 02:30 and the night they repeat 01:30 it keeps its
         // change (none, or an hour later) as its own, and the series splits
