@@ -164,12 +164,6 @@ bool heldInOwnZone(const Task& item)
     return item.tz() != 0 && (item.tz() == gmtTableId || item.heldInFileZone() || tzSupportOn());
 }
 
-// A store event whose times are UTC's ("Z"): instants, held in GMT.
-bool timedInUTC(const CalEvent& event)
-{
-    return event.inUTC() && event.timeZone().isEmpty() && !event.isAllDay();
-}
-
 // A zone at GMT only until its clocks change is no GMT: taken as floating,
 // a London event written back would lose its zone and move by an hour in
 // summer for every other reader.
@@ -179,17 +173,30 @@ bool atGMTAllYear(const QTimeZone& zone, const Date& start)
     return !zone.isValid() || (atGMT(start) && atGMT(start.dateByAddingTimeInterval(182 * 86400.0)));
 }
 
-// With zone support a zone at GMT all year under a name (TZID=UTC, as the
-// organizer writes a machine on UTC's own zone; Atlantic/Reykjavik) names
-// instants as times in UTC do, and is held in GMT as they are. Held floating,
-// at this machine's wall clock of the instant, it showed at that clock in
-// every display zone (15:00 UTC at 15:00 in New York on a machine on UTC),
-// and a series repeated at it, an hour off once the machine's clocks had
-// changed. Without zone support the display zone is the machine's, and the
-// times float at its clock as before.
+// A store event whose times are instants held in GMT: UTC's ("Z"), or those
+// of a zone at GMT all year under a name (TZID=UTC, as the organizer writes a
+// machine on UTC's own zone; Atlantic/Reykjavik), with or without zone
+// support. Taken as floating without it, a series was held and repeated at
+// this machine's wall clock of its first instant: started in New York, every
+// occurrence after the spring change showed an hour early, and a drag of one
+// wrote no move.
+bool timedInUTC(const CalEvent& event)
+{
+    if (event.isAllDay()) return false;
+    if (event.timeZone().isEmpty()) return event.inUTC();
+    if (!event.startDate()) return false;
+    const QTimeZone zone = GregorianCalendar::zoneNamed(event.timeZone());
+    return zone.isValid() && atGMTAllYear(zone, event.startDate());
+}
+
+// A zone at GMT all year under a name names instants as times in UTC do,
+// and is held in GMT as they are. Held floating, at this machine's wall clock
+// of the instant, it showed at that clock in every display zone (15:00 UTC
+// at 15:00 in New York on a machine on UTC), and a series repeated at it, an
+// hour off once the machine's clocks had changed.
 bool heldInGMT(const QTimeZone& zone, const Date& start)
 {
-    return zone.isValid() && start && tzSupportOn() && atGMTAllYear(zone, start);
+    return zone.isValid() && start && atGMTAllYear(zone, start);
 }
 
 // The name a file gives a zone at GMT all year, kept for times held in GMT

@@ -158,6 +158,10 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         {"a weekly series in UTC", QString(), false, gmtZone, 9, "Europe/Paris", 20, true},
         {"a weekly series in UTC, on a machine in New York", QString(), false, gmtZone, 9, "America/New_York", 5, true},
         {"a weekly series in UTC, without zone support", QString(), false, gmtZone, 9, "Europe/Paris", 20, true, false},
+        // Under TZID=UTC too (the organizer's own, written on a machine on
+        // UTC), not New York's clock of its instant.
+        {"a weekly series in UTC's zone, without zone support, in New York", QStringLiteral("UTC"), false, gmtZone, 9,
+         "America/New_York", 20, true, false, 5, newYorkZone},
         // Held in its file's zone, shown in the machine's clock.
         {"New York, without zone support, between the two clock changes", QStringLiteral("America/New_York"), false,
          newYorkZone, 5, "Europe/Paris", 20, false, false},
@@ -219,15 +223,18 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
     EXPECT_EQ(item->startTime(), local(2014, 1, 20, 9));
 }
 
-// Without zone support the import's times of a file naming no zone (or one
-// at GMT all year) are this machine's wall clock, and a zoned item's zone
-// becomes the one shown, whatever zone it had (else turning zones on reads
-// them as that zone's); a floating item floats on. (Times of another zone
-// are held in it: see above.)
-// Without the store sync nothing changes.
+// Without zone support the import's times of a file naming no zone are this
+// machine's wall clock, and a zoned item's zone becomes the one shown,
+// whatever zone it had (else turning zones on reads them as that zone's); a
+// floating item floats on. (Times of a zone, or in UTC, are held in it: see
+// above.) Without the store sync nothing changes.
 TEST_F(EventTimeZonesTest, WithoutZoneSupportOrSyncNoZoneFieldChanges)
 {
-    const CalEventPtr event = zonedEvent(utc(2014, 3, 20, 1), QStringLiteral("Atlantic/Reykjavik"));
+    writeEventFile(QStringLiteral("floating.ics"),
+                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\nUID:floating\r\n"
+                   "DTSTART:20140320T010000\r\nDURATION:PT1H\r\nSUMMARY:Call\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const CalEventPtr event = store->eventWithUID(QStringLiteral("floating"), Date());
+    ASSERT_TRUE(event);
     const struct {
         bool support, sync;
         qint64 had, kept;

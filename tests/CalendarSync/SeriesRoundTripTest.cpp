@@ -482,6 +482,11 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"new-york-weekly-autumn-counted.ics", {0, 0}, {0, 0}, Retitled, true, false, "Australia/Sydney"},
         {"tokyo-mondays-counted.ics", {0, 0}, {0, 0}, Retitled, true, false, "America/New_York", false},
         {"utc-zone-weekly-across-change.ics", {0, 1}, {2, 0}, WholeSeries, true, false, "America/New_York"},
+        // Without zone support too: at its instants, not New York's wall
+        // clock of its first (an hour early after the spring change), read
+        // on a machine on UTC first or not.
+        {"utc-zone-weekly-across-change.ics", {0, 1}, {2, 0}, WholeSeries, true, false, "America/New_York", false},
+        {"utc-zone-weekly-across-change.ics", {0, 0}, {0, 0}, FourthAlone, true, false, "America/New_York", false, 0, "UTC"},
         // Without zone support, in UTC across Paris's autumn change.
         {"utc-weekly-across-change.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false},
         // Without zone support, in their own zone across the weeks between
