@@ -140,37 +140,44 @@ TEST_F(CalendarStoreTest, SavedEventIsAFileThatLibicalReadsBackToTheSameFields)
 
 // An hour that starts in the first pass of the autumn night's repeated hour
 // ends at the same clock time in the second: an event with a time there is
-// written in UTC, read back and by another reader as the same hour.
-// Elsewhere the zone stays.
+// written in UTC, read back and by another reader as the same hour. A
+// weekly one ending there keeps its start in its zone, which its rule
+// repeats in, and its length. Elsewhere the zone stays.
 TEST_F(CalendarStoreTest, EventsInTheRepeatedHourKeepTheirInstants)
 {
     struct Case {
         const char* zone;
         Date start;
         bool inZone;  // the start written with the zone's wall-clock time
+        bool weekly = false;
+        double length = 3600;
     };
     const Case cases[] = {
         {"Europe/Paris", utc(2027, 10, 31, 0), false},      // 02:00 CEST to 02:00 CET
         {"Europe/Paris", utc(2027, 10, 31, 1, 30), false},  // 02:30 CET, the second pass
         {"America/New_York", utc(2027, 11, 7, 5), false},   // 01:00 EDT to 01:00 EST
         {"Europe/Paris", utc(2027, 10, 31, 8), true},
+        {"America/New_York", utc(2027, 11, 7, 4, 30), true, true, 7200},  // 00:30 EDT to 01:30 EST, weekly
+        {"Europe/Paris", utc(2027, 10, 30, 23, 30), true, true, 7200},
     };
     const CalCalendarPtr calendar = newCalendar(QStringLiteral("Home"));
     IndependentReader reader;
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.zone)).arg(c.start.wholeSecondsSince1970()).toStdString());
-        CalEventPtr event = timedEvent(calendar, QStringLiteral("Night shift"), c.start);
+        CalEventPtr event = timedEvent(calendar, QStringLiteral("Night shift"), c.start, c.length / 3600);
         event->setTimeZone(QString::fromLatin1(c.zone));
+        if (c.weekly)
+            event->setRecurrenceRule(CalRecurrenceRule::initWeeklyRecurrenceWithInterval(1, {}, CalRecurrenceEnd::recurrenceEndWithOccurrenceCount(2)));
         CalError error;
-        ASSERT_TRUE(store->saveEvent(event, CalSpanThisEvent, &error)) << error.text.toStdString();
+        ASSERT_TRUE(store->saveEvent(event, c.weekly ? CalSpanAllEvents : CalSpanThisEvent, &error)) << error.text.toStdString();
         const QString path = root() + QLatin1Char('/') + eventFilePath(calendar, event->uid());
         EXPECT_EQ(readBytes(path).contains(QByteArray(QByteArray("DTSTART;TZID=") + c.zone)), c.inZone);
         const CalEventPtr read = CalCalendarStore::create(root())->eventWithUID(event->uid(), Date());
         ASSERT_TRUE(read);
         EXPECT_EQ(read->startDate(), c.start);
-        EXPECT_EQ(read->endDate(), c.start.dateByAddingTimeInterval(3600));
+        EXPECT_EQ(read->endDate(), c.start.dateByAddingTimeInterval(c.length));
         reader.expect(path, c.start.dateByAddingTimeInterval(-86400), c.start.dateByAddingTimeInterval(86400),
-                      {{c.start, c.start.dateByAddingTimeInterval(3600)}});
+                      {{c.start, c.start.dateByAddingTimeInterval(c.length)}});
     }
     reader.verify();
 }

@@ -674,13 +674,19 @@ void writeEventFields(icalcomponent* root, icalcomponent* event, const QString& 
         removeAll(event, ICAL_DURATION_PROPERTY);
         // An hour from the first pass of the autumn night's repeated hour to
         // the second, in its zone, would read as no time at all. A series'
-        // start keeps its zone, which its rule repeats in.
+        // start keeps its zone, which its rule repeats in; an end in the
+        // second pass goes as its length, which every reader adds to each
+        // start (a wall-clock end there read as the first pass, or as the
+        // start itself).
         const bool ownTimes = !(master && fields.rule.has_value());
         const bool single = master && !fields.rule.has_value();
         const Date otherEnd = endLeftOut ? Date() : end;
         icalcomponent_add_property(event, timeProperty(ICAL_DTSTART_PROPERTY, fields.start,
                                                        ownTimes ? formAtInstant(fields.start, form, single, otherEnd) : form));
-        if (!endLeftOut)
+        if (!endLeftOut && !ownTimes && inRepeatedPass(end, form) && end > fields.start)
+            icalcomponent_add_property(event, icalproperty_new_duration(icaldurationtype_from_int(
+                                                  int(end.wholeSecondsSince1970() - fields.start.wholeSecondsSince1970()))));
+        else if (!endLeftOut)
             icalcomponent_add_property(
                 event, timeProperty(ICAL_DTEND_PROPERTY, end, ownTimes ? formAtInstant(end, form, single, fields.start) : form));
         zoneSpanChanged = true;
