@@ -223,6 +223,23 @@ bool skippedHere(const Date& instant, const QTimeZone& zone)
     return own.hour != held.hour || own.minute != held.minute || own.day != held.day;
 }
 
+// Whether an instant falls in an hour this machine's clock repeats (the
+// autumn night's, either pass). The organizer writes an event of its own
+// that does not repeat there in UTC, as readers differ on which pass a clock
+// time there means. Read back held in GMT, it had become an event in UTC: a
+// weekly repeat given to it later went on at UTC's clock, an hour off the
+// time the person picked once the clocks had gone back.
+bool repeatedHere(const Date& instant)
+{
+    if (!instant) return false;
+    const auto wall = [](const Date& at) {
+        const DateFields fields = GregorianCalendar::fields(at);
+        return std::tuple(fields.day, fields.hour, fields.minute);
+    };
+    return wall(instant) == wall(instant.dateByAddingTimeInterval(-3600))
+           || wall(instant) == wall(instant.dateByAddingTimeInterval(3600));
+}
+
 // The zone a file's times of an event that does not repeat are in ("Z": UTC).
 QTimeZone fileZoneOf(const CalEvent& event)
 {
@@ -586,14 +603,16 @@ void iCalSyncJobs::synchEventTimeZone(const CalEvent& calEvent, const TaskPtr& t
         taskEvent->setTz(inUTC ? gmtTableId : tableIdOfName(data, QString::fromUtf8(zone.id())));
         const QTimeZone own = inUTC ? QTimeZone::utc() : zone;
         const auto skipped = [&] {
-            return fileZoneOf(calEvent).isValid() && (skippedHere(twin->startDate(), own) || skippedHere(twin->endDate(), own));
+            return fileZoneOf(calEvent).isValid()
+                   && (skippedHere(twin->startDate(), own) || skippedHere(twin->endDate(), own)
+                       || (inUTC && (repeatedHere(twin->startDate()) || repeatedHere(twin->endDate()))));
         };
         qint64 here = 0;
         Date start, end;
         if (skipped() && (here = tableIdOfName(data, QString::fromUtf8(GregorianCalendar::systemZone().id()))) != 0) {
-            // Its clock time is one this machine skips: held in this
-            // machine's zone, at its instants (a zone write puts the file's
-            // own times back while they stay).
+            // Its clock time is one this machine skips, or, in UTC, one it
+            // repeats: held in this machine's zone, at its instants (a zone
+            // write puts the file's own times back while they stay).
             taskEvent->setTz(here);
             taskEvent->setStartTime(twin->startDate());
             taskEvent->setEndTime(twin->endDate());

@@ -134,6 +134,7 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         qint64 display = parisZone;
         int utcHour = 9;
         int ownDay = 0;  // of the item's own time, when not `day`
+        int month = 3;
     };
     const Case cases[] = {
         {"Reykjavik", QStringLiteral("Atlantic/Reykjavik"), false, gmtZone, 9},
@@ -175,6 +176,12 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
          parisZone, 2},
         {"times in UTC in the hour Paris skips, without zone support", QString(), false, parisZone, 4, "Europe/Paris", 30,
          false, false, 4, parisZone, 2},
+        // 00:30 and 01:30 in UTC are 02:30 in Paris on the night its clocks
+        // go back, once each: held in its zone at the instant, as the
+        // organizer writes its own there, and not in GMT (where a repeat
+        // given later went on at UTC's clock). Octobers of 2014 stand in.
+        {"times in UTC in the hour Paris repeats, the first pass", QString(), false, parisZone, 2, "Europe/Paris", 26,
+         false, false, 2, parisZone, 0, 0, 10},
         {"New York in the hour Paris skips", QStringLiteral("America/New_York"), false, parisZone, 8, "Europe/Paris", 30,
          false, true, 8, parisZone, 6},
         // An end at 02:00 in UTC, a start at 02:00 in Paris, on the night New
@@ -189,13 +196,13 @@ TEST_F(EventTimeZonesTest, EventsWithoutAZoneOrAtGMTAllYearFloat)
         ScopedTimeZone machine(c.machine);
         setting->setTzSupport(c.support);
         setting->setCurrentTZ(c.display);
-        const Date instant = c.allDay ? local(2014, 3, c.day) : utc(2014, 3, c.day, c.utcHour);
+        const Date instant = c.allDay ? local(2014, c.month, c.day) : utc(2014, c.month, c.day, c.utcHour);
         const CalEventPtr event = zonedEvent(instant, c.zone, c.allDay, c.weekly);
         const TaskPtr item = imported(event);
         const double length = item->endTime().timeIntervalSinceDate(item->startTime());
         jobs->synchEventTimeZone(*event, item);
         EXPECT_EQ(item->tz(), c.expectedZone);  // "Floating" is entry 0 of the table
-        EXPECT_EQ(item->startTime(), local(2014, 3, c.ownDay ? c.ownDay : c.day, c.ownHour));
+        EXPECT_EQ(item->startTime(), local(2014, c.month, c.ownDay ? c.ownDay : c.day, c.ownHour));
         EXPECT_EQ(item->endTime().timeIntervalSinceDate(item->startTime()), length);
         EXPECT_EQ(item->prevAllDay(), c.allDay);
         if (c.allDay) continue;
