@@ -556,9 +556,10 @@ TEST_F(CalendarStoreTest, AWriteThatMergedAnotherProgramsChangeJournalsTheOrgani
         const QByteArray result = readBytes(path);
         EXPECT_TRUE(result.contains("SUMMARY:Walk\r\n") && result.contains(line)) << result.toStdString();
     }
-    // A new file of the organizer's is journaled once it lands (a kill
-    // before its link is kept leaves the text it wrote for the next start);
-    // a rewrite of its own file is not.
+    // A file of the organizer's is journaled once it lands, new or
+    // rewritten: a kill before its link or record is kept leaves the text it
+    // wrote for the next start, which tells that write from another
+    // program's change made on top of it meanwhile.
     const auto running = CalCalendarStore::create(root());
     QStringList noted;
     running->setWriteJournal([&](const QString& written, const QByteArray& bytes, bool landed, const QByteArray&) {
@@ -568,5 +569,6 @@ TEST_F(CalendarStoreTest, AWriteThatMergedAnotherProgramsChangeJournalsTheOrgani
     ASSERT_TRUE(running->saveEvent(created, CalSpanThisEvent));
     created->setTitle(QStringLiteral("Late lunch"));
     ASSERT_TRUE(running->saveEvent(created, CalSpanThisEvent));
-    EXPECT_EQ(noted, QStringList{QFileInfo(running->eventFilePath(created->uid())).fileName() + QStringLiteral(" 1 1")});
+    const QString landed = QFileInfo(running->eventFilePath(created->uid())).fileName() + QStringLiteral(" 1 1");
+    EXPECT_EQ(noted, QStringList({landed, landed}));
 }

@@ -275,16 +275,17 @@ bool CalCalendarStore::writeWithoutFlushLocked(const QString& path, const QByteA
     openFilesystemOfLocked(folder, pending);
     struct stat written {};
     bool linked = false;
-    // The organizer's own files need no journal: their record is never the
-    // base of a write. But a new file is: should a kill come before its
-    // item's link is kept, the next start adopts the file, and what another
-    // program changed in it meanwhile is told from this text (the item never
-    // took that change in). Kept once it lands: before, there is no file.
+    // A file of the organizer's own is journaled once it lands: its record
+    // is kept only once the batch is on the disk, and a kill before that
+    // leaves the record at the version before. Should another program then
+    // change the file, the record is the base of the next write, and a field
+    // the stopped organizer changed back to the record's value read as
+    // unchanged: the other program's copy of this write's value won. A new
+    // file is adopted by the next start the same way. Before it lands there
+    // is no such file.
     const bool own = bytes.contains(QByteArray(QByteArray("\nPRODID:") + ICalendarFile::ownProductId + "\r\n"));
     const bool journaled = m_writeJournal && !own;
-    struct stat before {};
-    const bool journaledOnceLanded =
-        m_writeJournal && (journaled || (::lstat(QFile::encodeName(path).constData(), &before) != 0 && errno == ENOENT));
+    const bool journaledOnceLanded = bool(m_writeJournal);
     const QByteArray sent = m_sentTexts.take(path);
     if (journaled) m_writeJournal(path, bytes, false, sent);
     const QString problem = writeBeside(AT_FDCWD, QFile::encodeName(path), bytes, &written, &linked, taken != nullptr, taken);
