@@ -51,15 +51,19 @@ std::shared_ptr<StoreWriteJournal> StoreWriteJournal::open(const QString& path)
 
 StoreWriteJournal::~StoreWriteJournal()
 {
+    for (sqlite3_stmt* statement : std::as_const(m_statements)) sqlite3_finalize(statement);
     sqlite3_close(m_database);
 }
 
 bool StoreWriteJournal::run(const char* sql, const QString& path, const QByteArray* bytes, bool landed,
                             const QByteArray* sent)
 {
-    sqlite3_stmt* statement = nullptr;
+    // Each of its few statements is prepared once: a first sync notes and
+    // forgets tens of thousands of files.
+    sqlite3_stmt*& statement = m_statements[sql];
+    if (!statement && sqlite3_prepare_v2(m_database, sql, -1, &statement, nullptr) != SQLITE_OK) statement = nullptr;
     const QByteArray key = path.toUtf8();
-    bool done = sqlite3_prepare_v2(m_database, sql, -1, &statement, nullptr) == SQLITE_OK;
+    bool done = statement != nullptr;
     if (done) {
         sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_STATIC);
         if (bytes) {
@@ -70,7 +74,10 @@ bool StoreWriteJournal::run(const char* sql, const QString& path, const QByteArr
         done = sqlite3_step(statement) == SQLITE_DONE;
     }
     if (!done) qWarning().noquote() << "Calendar store: the journal of writes failed for" << path << ":" << sqlite3_errmsg(m_database);
-    sqlite3_finalize(statement);
+    if (statement) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
     return done;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -9,6 +10,7 @@
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The writes over other programs' files, each kept before its file is
 // replaced and marked once it is, in a database of its own beside the
@@ -42,4 +44,5 @@ private:
     std::mutex m_mutex;
     sqlite3* m_database = nullptr;
     QSet<QString> m_paths;  // those with a row: most records have none to forget
+    QHash<const char*, sqlite3_stmt*> m_statements;  // by their text's address, prepared once
 };

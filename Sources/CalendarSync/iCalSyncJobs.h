@@ -607,6 +607,10 @@ private:
     // The size and digest of every record while a full sync pairs the
     // items (its thread only): a file as recorded is not read again.
     std::optional<QHash<qint64, iCalSync::StoreFileStamp>> m_recordStamps;
+    // The items a full sync wrote a new file of (its thread only, while it
+    // runs): their files are their rows as just written and recorded, and
+    // are not read back into them.
+    std::optional<QSet<qint64>> m_copiesMadeThisSync;
     // Deletes of events and tasks withheld because a file of their calendar
     // could not be read; the import jobs (one at a time, under the flag)
     // take them once it can.

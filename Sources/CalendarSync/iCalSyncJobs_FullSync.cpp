@@ -609,7 +609,11 @@ void iCalSyncJobs::waitToFullSync()
     // Once a run, before the first look beyond the window.
     if (!m_lookedBeyondTheWindow) iCalSync::forgetRecordsOfDeletedItems();
     m_recordStamps = iCalSync::storeFileRecordStamps();
-    const auto stampsGone = qScopeGuard([this] { m_recordStamps.reset(); });
+    m_copiesMadeThisSync.emplace();
+    const auto stampsGone = qScopeGuard([this] {
+        m_recordStamps.reset();
+        m_copiesMadeThisSync.reset();
+    });
 
     CalError error;
     CalCalendarList calendars = m_iCalStore->calendars(&error);
@@ -1161,6 +1165,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
     const auto takeStoreSide = [&](const TaskPtr& item, const CalEventPtr& storeEvent) {
         // A change the store still owes is not overwritten by its older copy.
         if (m_writesNotPushed.contains(item->primaryKey()) || m_splitsNotDone.contains(item->primaryKey())) return;
+        if (m_copiesMadeThisSync && m_copiesMadeThisSync->contains(item->primaryKey())) return;
         const StoreSeries series = readStoreSeries(storeEvent, manager->calendarWithPrimaryKey(item->calendarId()));
         if (series.parts.isEmpty()) {
             qWarning().noquote() << "Calendar store: the file of event" << item->iCalUID()
@@ -1235,6 +1240,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
         const CalCalendarList all = m_iCalStore->calendars(&error);
         bool whole = error.ok();
         qsizetype readAgain = 0;
+        QStringList takenInByAJob;
         for (qsizetype i = 0; whole && i < local.size(); ++i) {
             const TaskPtr& item = local[i];
             if (localSettled[size_t(i)] || !item || item->isSheduledTask() || item->iCalUID().isEmpty()) continue;
@@ -1246,6 +1252,17 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
                 if (!changedSinceTakenIn(*item)) continue;
                 const qint64 key = item->primaryKey();
                 if (m_writesNotPushed.contains(key) || m_splitsNotDone.contains(key)) continue;
+                // With a record of its file, the change is found until it is
+                // taken in, and a write before goes over the version recorded:
+                // an import off this thread takes it in, as a notice of it
+                // would (read here, 500 such files held a start's window for
+                // two seconds).
+                if (m_recordStamps && m_recordStamps->contains(key)) {
+                    localSettled[size_t(i)] = true;
+                    takenInByAJob << item->iCalUID();
+                    ++readAgain;
+                    continue;
+                }
                 if (takeInBeyondTheWindow(*manager, item)) {
                     localSettled[size_t(i)] = true;
                     ++readAgain;
@@ -1272,6 +1289,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
             ++readAgain;
         }
         changedReadWhole = whole;
+        if (!takenInByAJob.isEmpty()) startJob({.kind = ICalJob::Kind::UpdateEventsFromICal, .uids = takenInByAJob}, Thread::Own);
         if (zoneReread) {
             // Left recorded (the clear logged), the next full sync reads them again.
             if (whole && iCalSync::clearZoneRereads(zoneRereads)) m_zoneBasisTakenIn = zoneBasis;
@@ -1470,6 +1488,7 @@ void iCalSyncJobs::fullSyncTasks(const CalCalendarList& calendars, const Unreada
                 systemSettled[size_t(*found)] = true;
                 // A change the store still owes is not overwritten by its older copy.
                 if (m_writesNotPushed.contains(task->primaryKey())) continue;
+                if (m_copiesMadeThisSync && m_copiesMadeThisSync->contains(task->primaryKey())) continue;
                 // The row as stored: a task the store says the same of is
                 // not written (the mapping sets some fields to the same value
                 // in another form, an empty text for none).

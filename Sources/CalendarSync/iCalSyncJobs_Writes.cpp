@@ -178,6 +178,7 @@ void iCalSyncJobs::linkToStoreCopy(const TaskPtr& item, const CalEvent& record, 
     if (!item->storeICalLink(record.uid(), seriesDateToItemTime(record.occurrence(), *item)))
         qWarning().noquote() << "The link of" << named(item) << "to its store copy could not be stored";
     if (item->parentId() == -1) recordFileTakenIn(item->primaryKey(), record.uid(), false, adopted);
+    if (m_copiesMadeThisSync && !adopted && item->parentId() == -1) m_copiesMadeThisSync->insert(item->primaryKey());
     if (!CalCalendarStore::calendarOfCopy(record.uid()).isEmpty()) m_rowsMayLinkCopies[0] = true;
 }
 
@@ -652,6 +653,7 @@ int iCalSyncJobs::createNewTasksOnICal(const TaskList& sent)
         if (!task->storeICalLink(record.uid(), task->occurrence()))
             qWarning().noquote() << "The link of" << named(task) << "to its store copy could not be stored";
         recordFileTakenIn(task->primaryKey(), record.uid(), true);
+        if (m_copiesMadeThisSync) m_copiesMadeThisSync->insert(task->primaryKey());
         if (!CalCalendarStore::calendarOfCopy(record.uid()).isEmpty()) m_rowsMayLinkCopies[1] = true;
     };
     steps.remove = [&](const CalTaskPtr& record) { deleteTaskOnICal(record); };

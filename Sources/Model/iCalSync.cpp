@@ -157,10 +157,12 @@ QByteArray columnBlob(sqlite3_stmt* query, int column)
 bool iCalSync::keepStoreFileRecord(qint64 itemKey, const StoreFileRecord& record)
 {
     if (itemKey <= 0 || record.text.isEmpty()) return false;
+    // Kept once per file a sync writes or takes in: prepared once.
+    static CachedStatement statement("INSERT OR REPLACE INTO StoreFileRecords "
+                                     "(itemKey, calendarUid, fileName, uid, size, inode, modified, digest, text, base) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, (SELECT base FROM StoreFileRecords WHERE itemKey = ?))");
     RecordGuard guard;
-    QueryStatement keep("INSERT OR REPLACE INTO StoreFileRecords "
-                        "(itemKey, calendarUid, fileName, uid, size, inode, modified, digest, text, base) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, (SELECT base FROM StoreFileRecords WHERE itemKey = ?))");
+    QueryStatement keep(statement);
     keep.bind(1, itemKey).bind(2, record.calendarUid).bind(3, record.fileName).bind(4, record.uid);
     keep.bind(5, record.size).bind(6, record.inode).bind(7, record.modified).bind(8, record.digest);
     keep.bindBlob(9, qCompress(record.text, 1)).bind(10, itemKey);
@@ -169,9 +171,10 @@ bool iCalSync::keepStoreFileRecord(qint64 itemKey, const StoreFileRecord& record
 
 std::optional<iCalSync::StoreFileRecord> iCalSync::storeFileRecord(qint64 itemKey)
 {
+    static CachedStatement statement("SELECT calendarUid, fileName, uid, size, inode, modified, digest, text, base "
+                                     "FROM StoreFileRecords WHERE itemKey = ?");
     RecordGuard guard;
-    QueryStatement query("SELECT calendarUid, fileName, uid, size, inode, modified, digest, text, base "
-                         "FROM StoreFileRecords WHERE itemKey = ?");
+    QueryStatement query(statement);
     query.bind(1, itemKey);
     if (!query.nextRow()) return std::nullopt;
     sqlite3_stmt* row = query.get();

@@ -517,6 +517,7 @@ TEST_F(FullSyncTest, PairsDeletesImportsAndPushesAndASecondPassChangesNothing)
         }
         reopenStore();
         jobs->backgroundFullSync();
+        ASSERT_TRUE(jobs->waitForQueuedJobs(60)) << "the change is taken in by an import after the sync";
         const TaskPtr farRow = dataManager().taskWithPrimaryKey(farLocal->primaryKey());
         EXPECT_EQ(farRow->taskName(), QString::fromUtf8(row.title));
         EXPECT_EQ(farRow->calendarId(), (farFile.fileName().contains(eventsOnly) ? tripsCategory : category)->primaryKey());
