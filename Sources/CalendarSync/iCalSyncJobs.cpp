@@ -221,7 +221,8 @@ ICalJobOutcome iCalSyncJobs::work(const ICalJob& job)
     // The caller refreshes the views after these two.
     if (job.kind == ICalJob::Kind::FullSync) {
         waitToFullSync();
-        return {};
+        // Run on the store's thread, no caller is there to show what it took in.
+        return {.changedLocalItems = onStoreWorker};
     }
     if (job.kind == ICalJob::Kind::RestoreCalendars) {
         waitToOneWaySyncRestoreToICal();
@@ -535,6 +536,11 @@ void iCalSyncJobs::backgroundFullSync()
 {
     if (runPendingFullSync()) return;
     startJob({.kind = ICalJob::Kind::FullSync}, Thread::Caller);
+}
+
+void iCalSyncJobs::fullSyncOffThisThread()
+{
+    startJob({.kind = ICalJob::Kind::FullSync}, Thread::Own);
 }
 
 bool iCalSyncJobs::runPendingFullSync()

@@ -94,6 +94,7 @@ public:
     void backgroundOneWaySyncInsertToICalItemList(const TaskList& insertList, const TaskList& updateList,
                                                   const TaskList& deleteList) override;
     void backgroundFullSync() override;
+    void fullSyncOffThisThread() override;
     void backgroundWriteBackStore() override;
     // Whether the store was last found listing none of the calendars the
     // categories link to (see kStoreCalendarsAwayNotification).

@@ -854,7 +854,9 @@ void CoreData::followZoneSupportChange()
     }
     noteZoneBasisChange();
     if (!m_icalSync || !bSynciCalEnable()) return;
-    m_icalSync->backgroundFullSync();
+    // Every file is read again on the new clock, and the events beyond the
+    // window with it: seconds at 50,000 items, which held the window still.
+    m_icalSync->fullSyncOffThisThread();
 }
 
 // Waits for the search begun ahead; without one, searches now. Under

@@ -91,6 +91,9 @@ public:
     // The full two-way exchange, run on the calling thread; it returns when
     // it ends.
     virtual void backgroundFullSync() {}
+    // The same exchange queued on the store's own thread: the caller goes on
+    // at once, and the views follow once it has taken anything in.
+    virtual void fullSyncOffThisThread() { backgroundFullSync(); }
     // The full sync, writing the categories' calendars and the items back
     // under their uids into a store that lists none of them: the person's
     // answer to kStoreCalendarsAwayNotification when they are gone for good.

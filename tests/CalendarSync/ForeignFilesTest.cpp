@@ -374,11 +374,13 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
             if (c.shownWhileRunning) {
                 setting->setCurrentTZ(zoneId(QString::fromLatin1(c.shownWhileRunning)));
                 dataManager().followZoneSupportChange();
+                settle();
             }
             if (c.supportTurnedOffAfter) {
                 setting->setTzSupport(false);
                 setting->setCurrentTZ(parisZone);
                 dataManager().followZoneSupportChange();
+                settle();
             }
             const QString uid = QString::fromLatin1(c.uid);
             QList<std::pair<Date, Date>> before;
@@ -428,6 +430,7 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
                 setting->setTzSupport(zoneSupport);
                 setting->setCurrentTZ(parisZone);
                 dataManager().followZoneSupportChange();
+                settle();
             }
         }
     }

@@ -284,6 +284,7 @@ TEST_F(SeriesRoundTripTest, EveryRuleKindWrittenAndReadBackLeavesTheDatabaseAsIt
         if (c.zonesTurnedOff) {
             setting->setTzSupport(false);
             dataManager().followZoneSupportChange();
+            settle();
             // At the machine's clock time of its instant, as a start shows it.
             const TaskPtr first = shown(key, from, to).first();
             dataManager().recalculateTimeWithTimezoneSupport(first);
@@ -299,6 +300,7 @@ TEST_F(SeriesRoundTripTest, EveryRuleKindWrittenAndReadBackLeavesTheDatabaseAsIt
             sync->backgroundFullSync();  // the start's
             setting->setTzSupport(true);
             dataManager().followZoneSupportChange();
+            settle();
             const TaskPtr root = Task::initWithPrimaryKey(key);
             EXPECT_EQ(root->tz(), dataManager().getTimeZoneId(QString::fromLatin1(c.zone)));
             root->setTaskName(QStringLiteral("Retitled"));
