@@ -339,6 +339,8 @@ BENCHMARK(BM_StartFullSyncOfFiftyThousandItemsStall)->Arg(0)->Arg(500)->Unit(ben
 // those items and their files: the program's clock moves, and the store's
 // events are read again by the full sync it runs. Picks go between New York
 // and Paris; "stall_ms" as above, from the pick until its work is done.
+// With an argument, the person retitles that many events, one each 10 ms,
+// while the sync runs: a title the sync put back fails the run.
 void BM_ZonePickOverFiftyThousandItemsStall(benchmark::State& state)
 {
     StartData data;
@@ -362,14 +364,24 @@ void BM_ZonePickOverFiftyThousandItemsStall(benchmark::State& state)
     manager.icalSync()->waitForQueuedJobs(3600);
     std::vector<double> stalls;
     int round = 0;
+    TaskList events = manager.getAllRootEvents();
+    events.removeIf([](const TaskPtr& event) { return event->repeatType() != 0 || event->iCalUID().isEmpty(); });
+    QHash<qint64, QString> titles;
     for (auto _ : state) {
         const qint64 zone = zones[round++ % 2];
         bool picked = false;
+        qsizetype edits = 0;
         stalls.push_back(double(longestStallNs([&](const std::function<void()>& done) {
                              picked = pick(zone);
                              // The jobs it queued, polled without a wait.
                              auto* poll = new QTimer;
                              QObject::connect(poll, &QTimer::timeout, [&, poll, done] {
+                                 if (edits < state.range(0) && !events.isEmpty()) {
+                                     const TaskPtr edited = manager.taskWithPrimaryKey(events[edits * 97 % events.size()]->primaryKey())->copy();
+                                     edited->setTaskName(QStringLiteral("Edited %1 %2").arg(round).arg(++edits));
+                                     if (manager.doEditAllOperatorWithEvent(edited, false)) titles.insert(edited->primaryKey(), edited->taskName());
+                                     return;
+                                 }
                                  if (!manager.icalSync()->waitForQueuedJobs(0)) return;
                                  poll->stop();
                                  poll->deleteLater();
@@ -380,12 +392,14 @@ void BM_ZonePickOverFiftyThousandItemsStall(benchmark::State& state)
                          / 1e6);
         if (!picked) state.SkipWithError("the zone could not be saved");
         manager.icalSync()->waitForQueuedJobs(3600);
+        for (auto title = titles.cbegin(); title != titles.cend(); ++title)
+            if (Task::initWithPrimaryKey(title.key())->taskName() != title.value()) state.SkipWithError("an edit made during the sync was lost");
     }
     manager.setICalSync(nullptr);
     state.counters["items"] = double(manager.getAllTasksEventsAdes().size());
     countStalls(state, QStringLiteral("zone pick"), stalls);
 }
-BENCHMARK(BM_ZonePickOverFiftyThousandItemsStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ZonePickOverFiftyThousandItemsStall)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 

@@ -612,6 +612,11 @@ private:
     // runs): their files are their rows as just written and recorded, and
     // are not read back into them.
     std::optional<QSet<qint64>> m_copiesMadeThisSync;
+    // A full sync on the store's thread (after a move of the program's
+    // clock) runs while the person edits: a row with a store write owed now,
+    // made after the sync read the rows, is left to that edit's write.
+    bool m_fullSyncBesideEdits = false;
+    bool editedDuringSync(qint64 key) const;
     // Deletes of events and tasks withheld because a file of their calendar
     // could not be read; the import jobs (one at a time, under the flag)
     // take them once it can.

@@ -594,6 +594,13 @@ void iCalSyncJobs::stopSeriesReadAhead()
     if (m_seriesReader.joinable()) m_seriesReader.join();
 }
 
+bool iCalSyncJobs::editedDuringSync(qint64 key) const
+{
+    // Asked inside the sync's open unit, which holds the record lock: an
+    // edit is either in the rows with its mark or not begun.
+    return m_fullSyncBesideEdits && iCalSync::storeWriteDue(key) > 0;
+}
+
 void iCalSyncJobs::waitToFullSync()
 {
     CoreData* manager = CoreData::shared();
@@ -610,9 +617,11 @@ void iCalSyncJobs::waitToFullSync()
     if (!m_lookedBeyondTheWindow) iCalSync::forgetRecordsOfDeletedItems();
     m_recordStamps = iCalSync::storeFileRecordStamps();
     m_copiesMadeThisSync.emplace();
+    m_fullSyncBesideEdits = !MainQueue::isMainThread();
     const auto stampsGone = qScopeGuard([this] {
         m_recordStamps.reset();
         m_copiesMadeThisSync.reset();
+        m_fullSyncBesideEdits = false;
     });
 
     CalError error;
@@ -1166,6 +1175,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
         // A change the store still owes is not overwritten by its older copy.
         if (m_writesNotPushed.contains(item->primaryKey()) || m_splitsNotDone.contains(item->primaryKey())) return;
         if (m_copiesMadeThisSync && m_copiesMadeThisSync->contains(item->primaryKey())) return;
+        if (editedDuringSync(item->primaryKey())) return;
         const StoreSeries series = readStoreSeries(storeEvent, manager->calendarWithPrimaryKey(item->calendarId()));
         if (series.parts.isEmpty()) {
             qWarning().noquote() << "Calendar store: the file of event" << item->iCalUID()
@@ -1251,7 +1261,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
                 // that file's start lies now.
                 if (!changedSinceTakenIn(*item)) continue;
                 const qint64 key = item->primaryKey();
-                if (m_writesNotPushed.contains(key) || m_splitsNotDone.contains(key)) continue;
+                if (m_writesNotPushed.contains(key) || m_splitsNotDone.contains(key) || editedDuringSync(key)) continue;
                 // With a record of its file, the change is found until it is
                 // taken in, and a write before goes over the version recorded:
                 // an import off this thread takes it in, as a notice of it
@@ -1489,6 +1499,7 @@ void iCalSyncJobs::fullSyncTasks(const CalCalendarList& calendars, const Unreada
                 // A change the store still owes is not overwritten by its older copy.
                 if (m_writesNotPushed.contains(task->primaryKey())) continue;
                 if (m_copiesMadeThisSync && m_copiesMadeThisSync->contains(task->primaryKey())) continue;
+                if (editedDuringSync(task->primaryKey())) continue;
                 // The row as stored: a task the store says the same of is
                 // not written (the mapping sets some fields to the same value
                 // in another form, an empty text for none).
