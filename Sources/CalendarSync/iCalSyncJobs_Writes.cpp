@@ -218,7 +218,13 @@ void iCalSyncJobs::recordFileTakenIn(qint64 itemKey, const QString& uid, bool ta
 void iCalSyncJobs::forgetJournaledWrite(const QString& uid, bool task)
 {
     if (!m_writeJournal) return;
-    if (const QString path = m_iCalStore->filePathOf(uid, task); !path.isEmpty()) m_writeJournal->forget(path);
+    const QString path = m_iCalStore->filePathOf(uid, task);
+    if (path.isEmpty()) return;
+    // Only once the record's unit commits: forgotten before, a kill that
+    // rolled the record back (an export's links, say) left neither, and the
+    // next start took the file, with what another program added since, for
+    // the organizer's own write.
+    Transaction::afterCommitOrNow([journal = m_writeJournal, path] { journal->forget(path); });
 }
 
 void iCalSyncJobs::recordWrittenFiles(const QList<CalCalendarStore::FileVersion>& written)

@@ -1447,6 +1447,11 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
         }
         pending->files.insert(file.path);
         pending->folders.insert(QFileInfo(file.path).absolutePath());
+        // Journaled once landed, as a file written alone is: a kill before
+        // its record is kept leaves the export cut short, and the next start
+        // adopts the file as the organizer wrote it, not with what another
+        // program added meanwhile (taken for the row's, it went at the next write).
+        if (m_writeJournal) m_writeJournal(file.path, file.text, true, {});
         m_writtenTexts.insert(file.path, std::exchange(file.text, {}));
         const CalEventPtr& event = events[file.at];
         event->m_uid = file.uid;
