@@ -571,4 +571,19 @@ TEST_F(CalendarStoreTest, AWriteThatMergedAnotherProgramsChangeJournalsTheOrgani
     ASSERT_TRUE(running->saveEvent(created, CalSpanThisEvent));
     const QString landed = QFileInfo(running->eventFilePath(created->uid())).fileName() + QStringLiteral(" 1 1");
     EXPECT_EQ(noted, QStringList({landed, landed}));
+    // So is each file of a group an export writes at once.
+    noted.clear();
+    const CalEventList group = {timedEvent(calendar, QStringLiteral("Dinner"), Date::dateWithTimeIntervalSince1970(1395763200)),
+                                timedEvent(calendar, QStringLiteral("Tea"), Date::dateWithTimeIntervalSince1970(1395756000))};
+    {
+        CalCalendarStore::WriteBatch batch(running);
+        for (const CalError& error : running->saveEvents(group, CalSpanThisEvent)) EXPECT_TRUE(error.ok()) << error.text.toStdString();
+        EXPECT_TRUE(batch.commit());
+    }
+    QStringList expected;
+    for (const CalEventPtr& event : group)
+        expected << QFileInfo(running->eventFilePath(event->uid())).fileName() + QStringLiteral(" 1 1");
+    noted.sort();
+    expected.sort();
+    EXPECT_EQ(noted, expected);
 }
