@@ -791,6 +791,9 @@ QByteArray iCalSyncJobs::ownWriteSince(const QString& uid, bool task, const QByt
     // organizer's fields as it sent them are the base: with the file itself,
     // the next write saw no change there and wrote the row's older fields
     // over those changes.
+    // Where it kept another program's lines with no such fields at hand,
+    // the record is the version the row stands on.
+    if (written->sent == CalCalendarStore::keptOutsideLines) return recorded;
     const QByteArray& asSent = written->sent.isEmpty() ? written->text : written->sent;
     if (written->landed) return asSent;
     const auto now = m_iCalStore->fileVersion(uid, task);
@@ -804,9 +807,17 @@ bool iCalSyncJobs::keepRecordedBase(qint64 recordKey, qint64 owedKey, const QStr
     // of this one; nor is it of a file the organizer wrote last: its own
     // write that a kill kept from the record would be taken for another
     // program's change, and a change back to the record's value lost.
+    // A journaled write is this store's last write of the file: what it
+    // gives is the base even where the file is that write still. Where that
+    // write merged another program's change, the file itself as base read
+    // the line the row never took in as the person's, and the next write
+    // took it out.
     if (const auto recorded = iCalSync::storeFileRecord(recordKey);
-        recorded && !recorded->text.isEmpty() && recorded->uid == uid && m_iCalStore->writtenByOtherProgram(uid))
-        return m_iCalStore->keepTakenInText(uid, task, ownWriteSince(uid, task, recorded->text));
+        recorded && !recorded->text.isEmpty() && recorded->uid == uid && m_iCalStore->writtenByOtherProgram(uid)) {
+        const QString path = m_writeJournal ? m_iCalStore->filePathOf(uid, task) : QString();
+        const bool journaled = !path.isEmpty() && m_writeJournal->entry(path);
+        return m_iCalStore->keepTakenInText(uid, task, ownWriteSince(uid, task, recorded->text), journaled);
+    }
     const auto kept = iCalSync::storeFileRecord(owedKey);
     return kept && !kept->base.isEmpty() && m_iCalStore->keepTakenInVersion(uid, task, kept->base);
 }
@@ -816,8 +827,11 @@ bool iCalSyncJobs::writeOnOwedBase(const TaskPtr& item, bool task, const std::fu
     const QString uid = storeUidOf(item);
     const bool onBase = keepRecordedBase(recordKeyOf(*item), item->primaryKey(), uid, task);
     const bool written = write();
-    if (onBase) m_iCalStore->forgetTakenInVersion(uid, task);
+    // Refused, the next try goes on the version this one went on, not on
+    // the file as it stands: a line another program added, which the row
+    // never took in, would read then as the person's removal of it.
     if (!written) keepOwedBase(item->primaryKey(), item, task);
+    if (onBase) m_iCalStore->forgetTakenInVersion(uid, task);
     return written;
 }
 
@@ -960,8 +974,15 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     const auto recorded = iCalSync::storeFileRecord(split.seriesKey);
     const bool hasBase = recorded && (!recorded->text.isEmpty() || !recorded->base.isEmpty());
     const bool onBase = keepRecordedBase(split.seriesKey, split.seriesKey, split.uid, false);
+    // Without a base of its own (the split never refused), the file's
+    // record is the cut root's: the version its rows stand on. Without it,
+    // a line another program added while the organizer was stopped was
+    // taken for the organizer's own in the cut file, and the root's next
+    // write took it out.
+    const TaskPtr cutFrom = onBase ? nullptr : data->getRootEventWithUID(split.uid);
+    const bool onRootsRecord = cutFrom && keepRecordedBase(cutFrom->primaryKey(), cutFrom->primaryKey(), split.uid, false);
     const auto baseGone = qScopeGuard([&] {
-        if (onBase) m_iCalStore->forgetTakenInVersion(split.uid, false);
+        if (onBase || onRootsRecord) m_iCalStore->forgetTakenInVersion(split.uid, false);
     });
     bool written = true;
     if (!owesCopy || rest) {
@@ -976,6 +997,7 @@ bool iCalSyncJobs::settleStoreSplit(const iCalSync::StoreSplit& split)
     }
     if (!written) {
         logSkip("event", split.seriesKey, "could not split its series in the store; the next full sync tries again");
+        // The next try goes on the version this one went on.
         if (!hasBase) iCalSync::keepStoreSplitBase(split.seriesKey, m_iCalStore->takenInVersion(split.uid, false));
         return false;
     }

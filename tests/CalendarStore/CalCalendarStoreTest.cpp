@@ -556,10 +556,11 @@ TEST_F(CalendarStoreTest, AWriteThatMergedAnotherProgramsChangeJournalsTheOrgani
         const QByteArray result = readBytes(path);
         EXPECT_TRUE(result.contains("SUMMARY:Walk\r\n") && result.contains(line)) << result.toStdString();
     }
-    // A file of the organizer's is journaled once it lands, new or
-    // rewritten: a kill before its link or record is kept leaves the text it
-    // wrote for the next start, which tells that write from another
-    // program's change made on top of it meanwhile.
+    // A file of the organizer's is journaled as landed: rewritten, once it
+    // lands; new, just before (it is there only once landed). A kill before
+    // its link or record is kept leaves the text it wrote for the next
+    // start, which tells that write from another program's change made on
+    // top of it meanwhile.
     const auto running = CalCalendarStore::create(root());
     QStringList noted;
     running->setWriteJournal([&](const QString& written, const QByteArray& bytes, bool landed, const QByteArray&) {
@@ -569,8 +570,8 @@ TEST_F(CalendarStoreTest, AWriteThatMergedAnotherProgramsChangeJournalsTheOrgani
     ASSERT_TRUE(running->saveEvent(created, CalSpanThisEvent));
     created->setTitle(QStringLiteral("Late lunch"));
     ASSERT_TRUE(running->saveEvent(created, CalSpanThisEvent));
-    const QString landed = QFileInfo(running->eventFilePath(created->uid())).fileName() + QStringLiteral(" 1 1");
-    EXPECT_EQ(noted, QStringList({landed, landed}));
+    const QString name = QFileInfo(running->eventFilePath(created->uid())).fileName();
+    EXPECT_EQ(noted, QStringList({name + QStringLiteral(" 1 0"), name + QStringLiteral(" 1 1")}));
     // So is each file of a group an export writes at once.
     noted.clear();
     const CalEventList group = {timedEvent(calendar, QStringLiteral("Dinner"), Date::dateWithTimeIntervalSince1970(1395763200)),
@@ -582,7 +583,7 @@ TEST_F(CalendarStoreTest, AWriteThatMergedAnotherProgramsChangeJournalsTheOrgani
     }
     QStringList expected;
     for (const CalEventPtr& event : group)
-        expected << QFileInfo(running->eventFilePath(event->uid())).fileName() + QStringLiteral(" 1 1");
+        expected << QFileInfo(running->eventFilePath(event->uid())).fileName() + QStringLiteral(" 1 0");
     noted.sort();
     expected.sort();
     EXPECT_EQ(noted, expected);

@@ -695,11 +695,12 @@ TEST_F(ExportsByScopeTest, AChangeOfAnOccurrenceWhileTheSeriesFileIsCutShortIsWr
 // later and gives it a location, while the organizer runs or while it is
 // closed. The split waits for the file, then cuts the series as the file
 // now has it: the rest takes the person's title and the other program's
-// time and location, and no occurrence shows twice.
+// time and location, and no occurrence shows twice. The earlier
+// occurrences retitled meanwhile keep that program's location too.
 TEST_F(ExportsByScopeTest, AFutureEditWhileTheSeriesFileIsCutShortKeepsTheOtherProgramsChange)
 {
-    for (const bool running : {true, false}) {
-        SCOPED_TRACE(running ? "while running" : "while closed");
+    for (const auto& [running, rootRetitled] : {std::pair{true, false}, {false, false}, {false, true}}) {
+        SCOPED_TRACE(running ? "while running" : rootRetitled ? "while closed, the earlier ones retitled" : "while closed");
         const Rewritten file = watchedSeries();
         const TaskPtr& series = file.item;
         const QString& uid = file.uid;
@@ -712,9 +713,16 @@ TEST_F(ExportsByScopeTest, AFutureEditWhileTheSeriesFileIsCutShortKeepsTheOtherP
         settle();
         const TaskPtr continued = dataManager().modifyingTask();
         ASSERT_TRUE(continued);
+        if (rootRetitled) {
+            const TaskPtr early = Task::initWithPrimaryKey(series->primaryKey());
+            early->setTaskName(QStringLiteral("Checkup, early"));
+            ASSERT_TRUE(dataManager().doEditAllOperatorWithEvent(early));
+            settle();
+        }
 
         QByteArray moved = file.whole;
         moved.replace("T100000", "T110000").replace("T090000", "T100000").replace("SUMMARY:", "LOCATION:Pool\r\nSUMMARY:");
+        if (rootRetitled) moved.replace("PRODID:-//Zoravel", "PRODID:-//Other");
         if (running) {
             rewrite(file, moved, true);
         } else {
@@ -738,6 +746,11 @@ TEST_F(ExportsByScopeTest, AFutureEditWhileTheSeriesFileIsCutShortKeepsTheOtherP
         EXPECT_EQ(back->master->start, local(2014, 3, 25, 10));
         EXPECT_EQ(rest->taskLocation(), QStringLiteral("Pool")) << "the row as the file";
         EXPECT_EQ(instantOf(rest->startTime(), *rest), local(2014, 3, 25, 10));
+        if (!rootRetitled) continue;
+        const auto cut = readBack(uid);
+        ASSERT_TRUE(cut && cut->master);
+        EXPECT_EQ(cut->master->title, QStringLiteral("Checkup, early"));
+        EXPECT_EQ(cut->master->location, QStringLiteral("Pool"));
     }
 }
 

@@ -332,6 +332,14 @@ bool CalCalendarStore::takeInOutsideChangeLocked(CalendarEntry* calendar, bool t
     return true;
 }
 
+void CalCalendarStore::noteKeptOutsideLinesLocked(const QString& uid, const QString& path)
+{
+    // Journaled as the organizer's own, the file would carry those lines
+    // into the base of the next write of the row, which never took them in:
+    // that write would read them as the person's removal.
+    if (m_writeJournal && m_eventsNotTakenIn.contains(uid)) m_sentTexts.insert(path, keptOutsideLines);
+}
+
 void CalCalendarStore::keepVersionNotTakenInLocked(const FileEntry& file)
 {
     // The oldest such version stays: the organizer took in none since.
@@ -594,10 +602,10 @@ bool CalCalendarStore::fileIsVersion(const QString& uid, bool task, qint64 size,
            && (calendarUid.isEmpty() || location->calendar->calendar.uid() == calendarUid);
 }
 
-bool CalCalendarStore::keepTakenInText(const QString& uid, bool task, const QByteArray& text)
+bool CalCalendarStore::keepTakenInText(const QString& uid, bool task, const QByteArray& text, bool overOwnWrite)
 {
     if (uid.isEmpty() || text.isEmpty() || fileIsVersion(uid, task, text.size(), fingerprint(text))) return false;
-    {
+    if (!overOwnWrite) {
         // The file as this store last wrote it, its record not kept yet (the
         // write not yet on the disk): that write is the version to go on
         // top of, and the record an older one of the organizer's own.
@@ -1203,7 +1211,11 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
         }
         document->endSeriesBefore(occurrence);
         const QByteArray bytes = document->toBytes();
-        if (!writeFileLocked(path, bytes, error)) return false;
+        noteKeptOutsideLinesLocked(record, path);
+        if (!writeFileLocked(path, bytes, error)) {
+            m_sentTexts.remove(path);
+            return false;
+        }
         indexWrittenLocked(source, false, path, bytes, *document);
         if (!createSeries(restUid, std::move(rest))) return false;
         return reportCalError(error, CalError::none());
@@ -1405,6 +1417,11 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
                 }
                 bool nameTaken = false;
                 const QByteArray name = QFile::encodeName(QFileInfo(file.path).fileName());
+                // Journaled before it is linked in: a new file is there only
+                // once it landed, and a kill right after left it unjournaled,
+                // and the next start adopted it with what another program
+                // added meanwhile as the organizer's own.
+                if (m_writeJournal) m_writeJournal(file.path, bytes, true, {});
                 problem = writeBeside(file.folderFd, name, bytes, &written, &linked, true, &nameTaken);
                 // A file another program emptied under the uid's name is
                 // the event's own: it takes its place, its uid kept.
@@ -1413,7 +1430,9 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
                     problem = writeBeside(file.folderFd, name, bytes, &written, &linked, false);
                 }
                 if (!nameTaken) break;
+                if (m_writeJournal) m_writeJournal(file.path, {}, false, {});  // another's file: not this write
             }
+            if (!problem.isEmpty() && m_writeJournal) m_writeJournal(file.path, {}, false, {});
             (linked ? file.refused : file.failed) = problem;
             if (!problem.isEmpty()) continue;
             FileEntry& entry = file.entry;
@@ -1447,11 +1466,6 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
         }
         pending->files.insert(file.path);
         pending->folders.insert(QFileInfo(file.path).absolutePath());
-        // Journaled once landed, as a file written alone is: a kill before
-        // its record is kept leaves the export cut short, and the next start
-        // adopts the file as the organizer wrote it, not with what another
-        // program added meanwhile (taken for the row's, it went at the next write).
-        if (m_writeJournal) m_writeJournal(file.path, file.text, true, {});
         m_writtenTexts.insert(file.path, std::exchange(file.text, {}));
         const CalEventPtr& event = events[file.at];
         event->m_uid = file.uid;
@@ -1566,7 +1580,11 @@ bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError*
     else
         document->addExceptionDate(occurrence);
     const QByteArray bytes = document->toBytes();
-    if (!writeFileLocked(path, bytes, error)) return false;
+    noteKeptOutsideLinesLocked(lastRead.uid, path);
+    if (!writeFileLocked(path, bytes, error)) {
+        m_sentTexts.remove(path);
+        return false;
+    }
     indexWrittenLocked(calendar, false, path, bytes, *document);
     if (wholeFile) reportOtherUidOfFileLocked(calendar, path, lastRead.uid);
     if (wholeFile && !removeOtherFilesOfUidLocked(false, fileUidOf(lastRead.uid), error, {}, {calendar})) return false;

@@ -233,8 +233,9 @@ public:
     // Counts a version's text, not the file as it is now, as the one the
     // organizer last took in, until forgotten (or, for an event, taken in),
     // as keepTakenInVersion does. False (nothing kept) when the file is
-    // that version still, or the text does not read as one of its kind.
-    bool keepTakenInText(const QString& uid, bool task, const QByteArray& text);
+    // that version still, or the text does not read as one of its kind, or
+    // (unless `overOwnWrite`) the file is as this store last wrote it.
+    bool keepTakenInText(const QString& uid, bool task, const QByteArray& text, bool overOwnWrite = false);
     // Writes a version back into its calendar under its own file name, where
     // the uid has no file any more: the next write of the item goes over it.
     // False when the calendar is not there, refuses writes, or the name or
@@ -262,12 +263,17 @@ public:
     // fields, `sent` is the file as the organizer's fields alone would have
     // made it: the base the next write goes on top of, so that those changes
     // stay while a change of the person's own back to an earlier value
-    // still counts. Empty where nothing was merged.
+    // still counts. Empty where nothing was merged. Where the write kept
+    // lines of another program's that the organizer has not taken in, and
+    // its own fields alone are not at hand (a series ended, a date deleted,
+    // on the file as it is), `sent` is `keptOutsideLines`: the next write
+    // goes on top of the version the organizer last took in.
     // Called under the store's lock: it takes no lock of the store's or of
     // the records'.
     using WriteJournal =
         std::function<void(const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent)>;
     void setWriteJournal(WriteJournal journal);
+    static inline const QByteArray keptOutsideLines = QByteArrayLiteral("\x01kept outside lines");
     // The path of the file the index holds for an event or task uid.
     QString filePathOf(const QString& uid, bool task) const;
     // Reads a file of the store as the store reads its own: a regular file
@@ -351,6 +357,7 @@ private:
     // another program's change replaced it in the index and until the
     // organizer takes that change in (eventsTakenIn).
     void keepVersionNotTakenInLocked(const FileEntry& file);
+    void noteKeptOutsideLinesLocked(const QString& uid, const QString& path);
     void keepTaskVersionNotTakenInLocked(const FileEntry& file);
     // Refused when a component of the path under the root is a symbolic link.
     bool refusesLinkedPathLocked(const QString& path, CalError* error) const;

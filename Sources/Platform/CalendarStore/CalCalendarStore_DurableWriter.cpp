@@ -281,14 +281,19 @@ bool CalCalendarStore::writeWithoutFlushLocked(const QString& path, const QByteA
     // change the file, the record is the base of the next write, and a field
     // the stopped organizer changed back to the record's value read as
     // unchanged: the other program's copy of this write's value won. A new
-    // file is adopted by the next start the same way. Before it lands there
-    // is no such file.
+    // file is adopted by the next start the same way.
     const bool own = bytes.contains(QByteArray(QByteArray("\nPRODID:") + ICalendarFile::ownProductId + "\r\n"));
+    // A new file is there only once it landed: it is journaled as landed
+    // before, since a kill right after the link left it unjournaled.
+    struct stat before {};
+    const bool fresh = m_writeJournal
+                       && (taken != nullptr || (::lstat(QFile::encodeName(path).constData(), &before) != 0 && errno == ENOENT));
     const bool journaled = m_writeJournal && !own;
-    const bool journaledOnceLanded = bool(m_writeJournal);
+    const bool journaledOnceLanded = m_writeJournal && !fresh;
     const QByteArray sent = m_sentTexts.take(path);
-    if (journaled) m_writeJournal(path, bytes, false, sent);
+    if (fresh || journaled) m_writeJournal(path, bytes, fresh, sent);
     const QString problem = writeBeside(AT_FDCWD, QFile::encodeName(path), bytes, &written, &linked, taken != nullptr, taken);
+    if (fresh && !problem.isEmpty()) m_writeJournal(path, {}, false, {});  // not this write's file
     if (taken && *taken) return false;
     if (!problem.isEmpty())
         return reportCalError(error, CalError::make(CalError::Code::WriteFailed,
