@@ -922,11 +922,17 @@ TaskPtr CoreData::doDeleteOnlyThisOperatorWithEvent(const TaskPtr& event, bool n
     }
     TaskPtr removed;
     switch (kind) {
-    case EventKind::Plain:
+    case EventKind::Plain: {
+        // The first occurrence of another program's series shown one by one
+        // (the others are its changed occurrences): the file keeps the
+        // series, so no removal of the whole file is owed. Owed, a stop
+        // before the store write removed every occurrence at the next start.
+        const bool firstOfSeries = !getAllDetachedEventWithParentID(event->primaryKey()).isEmpty();
         if (!doDeleteTask(event, needSync, false)) return nullptr;
         removed = event;
-        if (needSync && !deleteFromSystemCalendar(*this, event, thisOccurrence, sameThread, true)) return nullptr;
+        if (needSync && !deleteFromSystemCalendar(*this, event, thisOccurrence, sameThread, !firstOfSeries)) return nullptr;
         break;
+    }
     case EventKind::Root:
         removed = deleteSeriesOccurrence(event, event, needSync, needSync, sameThread);
         break;

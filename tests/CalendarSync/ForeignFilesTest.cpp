@@ -808,6 +808,14 @@ TEST_F(ForeignFilesTest, EditsOfSeriesShownOneByOneKeepTheFileAndShowAtOnce)
         }
     };
     for (qsizetype i = 0; i < paths.size(); ++i) editAndCheck(cases[i], paths[i]);
+    // Its first occurrence deleted, the file keeps the series: no removal of
+    // the whole file is owed for a stop before the store write to finish.
+    const TaskPtr first = dataManager().getRootEventWithUID(QStringLiteral("last-weekday@x"));
+    ASSERT_TRUE(first && first->repeatType() == 0);
+    ASSERT_TRUE(dataManager().doDeleteOnlyThisOperatorWithEvent(first));
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreRemovals WHERE uid = 'last-weekday@x'")), 0);
+    settle();
+    EXPECT_TRUE(QFile::exists(paths[1]));
     reader.verify();
 }
 
