@@ -1095,13 +1095,8 @@ void iCalSyncJobs::applyStoreSeries(CoreData& manager, const StoreSeries& series
                 qWarning().noquote() << "Calendar store: an occurrence of event" << root->iCalUID() << "could not be removed";
         }
     }
-    // A rule the organizer holds steps at whole minutes (its start drops the
-    // seconds a file gives it): a deleted date with seconds is the
-    // occurrence of that minute, or it would hide none and show.
-    const bool wholeMinutes = root->repeatType() > 0 && Utilities::getSecond(root->startTime()) == 0;
     for (const Date& deleted : deletedDates) {
-        Date date = seriesDateToItemTime(deleted, *root);
-        if (wholeMinutes) date = Utilities::newDateFromDate(date, -double(Utilities::getSecond(date)));
+        const Date date = seriesDateToItemTime(deleted, *root);
         if (!isNew && manager.getExceptionEventWithParentID(root->primaryKey(), date)
             && !manager.deleteDetachedEventParentID(root->primaryKey(), date))
             qWarning().noquote() << "Calendar store: an occurrence of event" << root->iCalUID() << "could not be removed";

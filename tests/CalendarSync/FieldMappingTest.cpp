@@ -55,13 +55,15 @@ TEST_F(FieldMappingTest, EventImportTakesTheStoreFieldsAndItsCategory)
     EXPECT_EQ(item->calendarId(), 0);
     EXPECT_EQ(item->isHidden(), 0);
 
-    // With a repeat start, the start's day is the series' and its clock time the store's.
+    // With a repeat start, the start's day is the series' and its clock
+    // time the store's, seconds and all (at the minute, a retitle wrote the
+    // series back 40 s earlier).
     const CalEventPtr series = storeEvent(local(2014, 3, 12, 9, 30, 40), local(2014, 3, 12, 11, 0, 40),
                                           CalRecurrenceRule::initDailyRecurrenceWithInterval(1, std::nullopt));
     EXPECT_TRUE(jobs->updateInfoFromICalEvent(*series, item, local(2014, 3, 3), Date()));
-    EXPECT_EQ(item->startTime(), local(2014, 3, 3, 9, 30));
-    EXPECT_EQ(item->endTime(), local(2014, 3, 3, 11, 0));
-    EXPECT_EQ(item->repeatStartDate(), local(2014, 3, 3, 9, 30));  // the series starts at the item's time
+    EXPECT_EQ(item->startTime(), local(2014, 3, 3, 9, 30, 40));
+    EXPECT_EQ(item->endTime(), local(2014, 3, 3, 11, 0, 40));
+    EXPECT_EQ(item->repeatStartDate(), local(2014, 3, 3, 9, 30, 40));  // the series starts at the item's time
     EXPECT_EQ(item->repeatType(), 1);
 }
 

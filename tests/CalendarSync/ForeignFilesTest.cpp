@@ -361,6 +361,9 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         // The same with zone support turned off afterwards: back on the machine's clock.
         {"floating-breakfast.ics", "floating-breakfast-2027@desktop.example", "SUMMARY:Breakfast", 1, true,
          "America/New_York", 17, 8, true},
+        // A series at seconds read without zone support, in this machine's
+        // zone: its start, end and deleted date keep them.
+        {"exdate-with-seconds.ics", "exdate-with-seconds@desktop.example", "SUMMARY:Stand-up", 0, false},
     };
     const Date from = local(2027, 7, 1), to = local(2028, 1, 1);
     for (const bool zoneSupport : {true, false}) {

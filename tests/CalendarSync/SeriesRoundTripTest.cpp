@@ -402,7 +402,8 @@ TEST_F(SeriesRoundTripTest, EveryRuleKindWrittenAndReadBackLeavesTheDatabaseAsIt
 // one series' change beside another uid's change of that occurrence) or
 // retitled (a first occurrence moved or excluded, all but one excluded, a
 // weekly one in UTC across the clock change, one floating with EXDATEs in
-// UTC, one at seconds with a rule the organizer cannot hold, one ending
+// UTC, one at seconds with a rule the organizer cannot hold, daily ones at
+// seconds in Paris and in UTC, without zone support too, one ending
 // before its start, a daily all-day one ending at its last day's end in UTC,
 // a weekly one under an old name of New York's zone, yearly all-day ones
 // first on a day the clocks change, each occurrence its one day; their
@@ -532,10 +533,19 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"yearly-byweekno-before-window.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 5},
         // An EXDATE at the seconds of its occurrence removes it.
         {"exdate-with-seconds.ics", {0, 0}, {0, 0}, Retitled, true, false, nullptr, true, 5},
-        // Without zone support the organizer's own rule steps at whole
-        // minutes; the deleted date with seconds still hides its occurrence.
-        // (Those seconds are not kept: the readers are not asked.)
-        {"exdate-with-seconds.ics", {0, 0}, {0, 0}, Renamed, false, false, "Europe/Paris", false, 5},
+        // Without zone support too, where the series is held in the
+        // machine's clock: it keeps its seconds, and its deleted date hides
+        // its occurrence, for the organizer and the readers.
+        {"exdate-with-seconds.ics", {0, 0}, {0, 0}, Renamed, true, false, "Europe/Paris", false, 5},
+        // Started at seconds, with a changed occurrence or a deleted date at
+        // those seconds: retitled, one occurrence retitled, and (in UTC)
+        // moved, without zone support and with, its times keep them.
+        {"seconds-daily-paris.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false, 5},
+        {"seconds-daily-paris.ics", {0, 0}, {0, 0}, FourthAlone, true, false, "Europe/Paris", false, 5},
+        {"seconds-daily-paris.ics", {0, 0}, {0, 0}, Retitled, true, false, "America/New_York", false, 5},
+        {"seconds-daily-utc.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false, 4},
+        {"seconds-daily-utc.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", true, 4},
+        {"seconds-daily-utc.ics", {0, 1}, {1, 0}, WholeSeries, true, false, "Europe/Paris", false, 4},
         // Rules no day after their start matches: the start alone (khal
         // leaves out a start its rule does not give).
         {"monthly-setpos-never.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 1},
