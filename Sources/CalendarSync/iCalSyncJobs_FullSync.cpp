@@ -984,6 +984,35 @@ iCalSyncJobs::StoreSeries iCalSyncJobs::readStoreSeries(const CalEventPtr& store
     return series;
 }
 
+namespace {
+
+// A series whose own first occurrence the file changes or deletes is read
+// from its next ordinary one, which stands in for it. A row that starts at
+// that own first and lists it (as a move of the whole series leaves it)
+// holds the same series: taken at the stand-in, a full sync moved the row's
+// first occurrence onto the next and owed the row to the web.
+bool startsAtOwnChangedFirst(const Task& read, const Task& stored)
+{
+    return read.repeatType() > 0 && stored.startTime() == read.repeatStartDate() && stored.startTime() != read.startTime()
+           && stored.isExceptedOccurrence(stored.startTime())
+           && stored.endTime().timeIntervalSinceDate(stored.startTime()) == read.endTime().timeIntervalSinceDate(read.startTime());
+}
+
+// An edit appends its entry to the row's list, the file gives changed
+// occurrences before deleted dates: the same entries in another order are
+// the same list, and the row keeps its own (reordered, it was written and
+// owed to the web at every full sync).
+bool sameExceptionEntries(const QString& one, const QString& other)
+{
+    QStringList left = one.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList right = other.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    left.sort();
+    right.sort();
+    return left == right;
+}
+
+}  // namespace
+
 // The series written into the local root: its changed occurrences become
 // detached rows and the root's exception list is rebuilt from the file.
 void iCalSyncJobs::applyStoreSeries(CoreData& manager, const StoreSeries& series, const TaskPtr& root, bool isNew,
@@ -1011,6 +1040,11 @@ void iCalSyncJobs::applyStoreSeries(CoreData& manager, const StoreSeries& series
     // occurrence, where the row ends a day before it) that leaves the same
     // last occurrence is the row's own: the row is not written for it.
     if (stored && endsAlike(*root, stored->repeatEndDate())) root->setRepeatEndDate(stored->repeatEndDate());
+    if (stored && startsAtOwnChangedFirst(*root, *stored)) {
+        root->setStartTime(stored->startTime());
+        root->setEndTime(stored->endTime());
+        root->setOccurrence(stored->occurrence());
+    }
     if (isNew) {
         if (!insertItem(manager, root)) return;
     } else if (!stored || !root->sameRowAs(*stored)) {
@@ -1102,7 +1136,7 @@ void iCalSyncJobs::applyStoreSeries(CoreData& manager, const StoreSeries& series
             qWarning().noquote() << "Calendar store: an occurrence of event" << root->iCalUID() << "could not be removed";
         addException(date, Task::RepeatException::Deleted);
     }
-    root->setRepeatExceptions(exceptions);
+    if (!sameExceptionEntries(exceptions, root->repeatExceptions())) root->setRepeatExceptions(exceptions);
     if (root->dirty() && stored && root->sameRowAs(*stored))
         root->forgetUnsavedChanges(storedHasChanges);
     else if (root->dirty())

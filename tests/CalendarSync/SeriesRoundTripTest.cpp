@@ -546,6 +546,12 @@ TEST_F(SeriesRoundTripTest, ForeignSeriesMovedByHoursAndDaysKeepEveryOccurrence)
         {"seconds-daily-utc.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", false, 4},
         {"seconds-daily-utc.ics", {0, 0}, {0, 0}, Retitled, true, false, "Europe/Paris", true, 4},
         {"seconds-daily-utc.ics", {0, 1}, {1, 0}, WholeSeries, true, false, "Europe/Paris", false, 4},
+        // At whole minutes: in Paris with a changed occurrence, moved by an
+        // hour then a day, it keeps its first; in UTC beside a deleted date,
+        // its fourth alone retitled and moved, its changed and deleted dates
+        // stay in their order.
+        {"daily-paris-changed.ics", {0, 1}, {1, 0}, WholeSeries, true, false, nullptr, true, 5},
+        {"daily-utc-exdate.ics", {0, 0}, {2, 0}, FourthAlone, true, false, nullptr, true, 4},
         // Rules no day after their start matches: the start alone (khal
         // leaves out a start its rule does not give).
         {"monthly-setpos-never.ics", {0, 0}, {0, 0}, Retitled, false, false, nullptr, true, 1},
