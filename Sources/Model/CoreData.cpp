@@ -840,15 +840,31 @@ void CoreData::followZoneSupportChange()
     // A store job that ran across the move would read its files on one
     // clock and convert its later dates on the other.
     bool moved = false;
-    const auto follow = [&] { moved = followDisplayZone(); };
+    // The rows' readings of the items' dates, taken on the clock they were
+    // written on: what a read of every row gives on the new clock comes of
+    // them without the read (at 50,000 items the read held the window a
+    // third of a second).
+    std::vector<std::pair<TaskPtr, Task::StoredReadings>> readings;
+    const auto follow = [&] {
+        if (displayZoneClockMoves()) {
+            const StoredDateWriter stored(Clock::now());
+            for (const TaskPtr& item : allTasksEventsAdes())
+                if (item->primaryKey() >= 0) readings.emplace_back(item, item->storedReadings(stored));
+        }
+        moved = followDisplayZone();
+    };
     if (m_icalSync)
         m_icalSync->betweenStoreJobs(follow);
     else
         follow();
     if (moved) {
         if (!keepSnoozesAtTheirInstants(former)) qWarning() << "The snoozed reminders could not be kept at their times";
-        if (!readWorkingListRowsAgain())
+        if (!readings.empty()) {
+            const StoredDateReader dates(Clock::now());
+            for (const auto& [item, stored] : readings) item->takeReadingsOnThisClock(stored, dates);
+        } else if (!readWorkingListRowsAgain()) {
             qWarning() << "The items could not be read again on the new clock; they show so after the next start";
+        }
         // Their readings name other instants now, and so do their alerts'.
         updateLocalNotificationForTasks(allTasksEventsAdes());
     }

@@ -504,6 +504,31 @@ void Task::readStoredColumns(sqlite3_stmt* statement, TaskRowContext& context)
     m_heldInFileZone = columnInt64(statement, 42) != 0;
 }
 
+Task::StoredReadings Task::storedReadings(const StoredDateWriter& writer) const
+{
+    const auto stored = [&writer](const Date& date) { return writer.toDBDate(date); };
+    return {stored(m_startTime),       stored(m_endTime),         stored(m_dueEnd),
+            stored(m_dateUpdate),      stored(m_completedDate),   stored(m_repeatStartDate),
+            stored(m_repeatEndDate),   stored(m_occurrence),      stored(m_delegateDate)};
+}
+
+// The dates as readStoredColumns makes them of the same numbers. The series
+// start there is first seeded from the start and kept when the stored one is
+// the very same: both give the same date but for a task whose series start
+// was stored on no time of day, which no save writes.
+void Task::takeReadingsOnThisClock(const StoredReadings& readings, const StoredDateReader& dates)
+{
+    m_startTime = dates.fromDBDate(readings.start);
+    m_endTime = StoredDateReader::endNotBefore(m_startTime, dates.fromDBDate(readings.end), m_duration);
+    m_dueEnd = dates.fromDBDate(readings.due);
+    m_dateUpdate = dates.fromDBDate(readings.updated);
+    m_completedDate = dates.fromDBDate(readings.completed);
+    m_repeatStartDate = seriesStartOn(dates.fromDBDate(readings.seriesStart));
+    m_repeatEndDate = inWholeSeconds(dates.fromDBDate(readings.seriesEnd));
+    m_occurrence = dates.fromDBDate(readings.occurrence);
+    m_delegateDate = dates.fromDBDate(readings.delegated);
+}
+
 void Task::bindColumns(sqlite3_stmt* statement) const
 {
     int index = 0;

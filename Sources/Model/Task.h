@@ -446,6 +446,16 @@ public:
     // Takes every stored field and the zone and editing run-time fields of
     // the source through the setters, the key included.
     void copyContentOfTask(const Task& source);
+    // The readings the item's row holds of its dates (the numbers it was
+    // written with), taken on the program's clock they were written on.
+    struct StoredReadings {
+        Date start, end, due, updated, completed, seriesStart, seriesEnd, occurrence, delegated;
+    };
+    StoredReadings storedReadings(const StoredDateWriter& stored) const;
+    // After the program's clock moved: the dates those readings name on the
+    // clock now, as a read of the row gives them. Nothing else changes and
+    // nothing is marked changed: the row itself holds the same numbers.
+    void takeReadingsOnThisClock(const StoredReadings& readings, const StoredDateReader& dates);
     // A copy for a virtual instance of a repeating item: every field that
     // copyContentOfTask carries, taken as it stands (the root's fields are
     // already normalised), without the setters' work, since a month view

@@ -16,6 +16,18 @@
 #include <memory>
 #include <iterator>
 
+// The other way, for the same reason: gives exactly what toDBDate() gives at
+// its instant.
+class StoredDateWriter {
+public:
+    explicit StoredDateWriter(const Date& now);
+    Date toDBDate(const Date& date) const;
+
+private:
+    int m_secondsFromGMTNow;
+    int m_daylightSavingNow;
+};
+
 // Reads stored-form dates back with the offsets in force at one instant,
 // looked up once: loading the items converts dates by the hundred thousand,
 // and each Utilities::fromDBDate() would read the clock and the zone again.

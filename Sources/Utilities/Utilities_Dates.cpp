@@ -177,11 +177,21 @@ Date dateOfText(const QString& text)
 Date Utilities::toDBDate(const Date& date)
 {
     if (date.isNull()) return date;
+    return StoredDateWriter(Clock::now()).toDBDate(date);
+}
+
+StoredDateWriter::StoredDateWriter(const Date& now)
+    : m_secondsFromGMTNow(GregorianCalendar::secondsFromGMTForDate(now))
+    , m_daylightSavingNow(GregorianCalendar::daylightSavingTimeOffsetForDate(now))
+{
+}
+
+Date StoredDateWriter::toDBDate(const Date& date) const
+{
+    if (date.isNull()) return date;
     // The date gains the standard offset plus the daylight-saving offset of its own day.
-    const Date now = Clock::now();
-    const int dstNow = GregorianCalendar::daylightSavingTimeOffsetForDate(now);
     const int atDate = GregorianCalendar::daylightSavingTimeOffsetForDate(date);
-    return date.dateByAddingTimeInterval(GregorianCalendar::secondsFromGMTForDate(now) - (dstNow - atDate));
+    return date.dateByAddingTimeInterval(m_secondsFromGMTNow - (m_daylightSavingNow - atDate));
 }
 
 Date Utilities::fromDBDate(const Date& date)

@@ -262,9 +262,19 @@ TEST_F(MainViewTimeZoneTest, AClockMoveKeepsTheSelectedDayAndTheMonthsShading)
         const QTimeZone own = GregorianCalendar::zoneNamed(QString::fromLatin1(c.machine));
         event->setStartTime(GregorianCalendar::dateFromFields(2027, 3, 18, 10, 0, 0, own));
         event->setEndTime(GregorianCalendar::dateFromFields(2027, 3, 18, 11, 0, 0, own));
-        ASSERT_TRUE(event->insertIntoDatabase());
-        ASSERT_TRUE(event->dehydrate());
-        dataManager().addTaskToList(event, {});
+        // Weekly until 29 April, and a task due that Thursday at 09:30.
+        event->setRepeatType(2);
+        event->setRepeatEndDate(GregorianCalendar::dateFromFields(2027, 4, 29, 23, 59, 59, own));
+        const auto task = std::make_shared<Task>();
+        task->setTaskType(1);
+        task->setTaskName(QStringLiteral("Due"));
+        task->setHasDue(1);
+        task->setDueEnd(GregorianCalendar::dateFromFields(2027, 3, 18, 9, 30, 0, own));
+        for (const TaskPtr& item : {event, task}) {
+            ASSERT_TRUE(item->insertIntoDatabase());
+            ASSERT_TRUE(item->dehydrate());
+            dataManager().addTaskToList(item, {});
+        }
         MainView view(QRectF(0, 0, 620, 700));
         MonthCalendarView& grid = *view.monthView()->monthCalendarView();
         grid.setCurrentDay(GregorianCalendar::dateFromFields(2027, 3, 18, 0, 0, 0));
@@ -282,6 +292,17 @@ TEST_F(MainViewTimeZoneTest, AClockMoveKeepsTheSelectedDayAndTheMonthsShading)
             break;
         }
         scheduler.advance(5);
+        // The items hold what a read of their rows gives on the new clock.
+        for (const TaskPtr& item : {event, task}) {
+            const TaskPtr row = Task::initWithPrimaryKey(item->primaryKey());
+            ASSERT_TRUE(row);
+            EXPECT_EQ(item->startTime(), row->startTime()) << item->taskName().toStdString();
+            EXPECT_EQ(item->endTime(), row->endTime()) << item->taskName().toStdString();
+            EXPECT_EQ(item->dueEnd(), row->dueEnd()) << item->taskName().toStdString();
+            EXPECT_EQ(item->repeatStartDate(), row->repeatStartDate()) << item->taskName().toStdString();
+            EXPECT_EQ(item->repeatEndDate(), row->repeatEndDate()) << item->taskName().toStdString();
+            EXPECT_EQ(item->dateUpdate(), row->dateUpdate()) << item->taskName().toStdString();
+        }
         const DateFields selected = GregorianCalendar::fields(grid.currentDay());
         EXPECT_EQ(std::make_pair(selected.month, selected.day), std::make_pair(3, c.selectedAfter));
         const DateFields held = GregorianCalendar::fields(dataManager().currentSelectedDay());
