@@ -19,6 +19,7 @@
 #include "iCalSyncJobsShared.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QFileInfo>
 #include <QHash>
@@ -145,16 +146,21 @@ QString nameKey(const QString& name)
 
 // The rows of a pass written in units of a few hundred: one commit per
 // unit instead of one per row. A unit that fails to commit loses only its
-// own rows (logged); the next full sync takes them in again.
+// own rows (logged); the next full sync takes them in again. An open unit
+// holds the record lock, which every edit in the window waits for, and the
+// rows of a unit may take long to settle (the events beyond the window read
+// again after a zone pick, each a store query): a unit is also closed once
+// it has been open a twentieth of a second.
 class ChunkedUnit {
 public:
-    ChunkedUnit() { m_unit.emplace(); }
+    ChunkedUnit() { open(); }
     ~ChunkedUnit() { close(); }
     void step()
     {
-        if (++m_count % rowsPerUnit != 0) return;
+        if (++m_count % rowsPerUnit != 0 && !m_opened.hasExpired(longestHold)) return;
         close();
-        m_unit.emplace();
+        if (!Transaction::current()) letRecordLockWaitersIn();
+        open();
     }
     void close()
     {
@@ -164,8 +170,15 @@ public:
     }
 
 private:
+    void open()
+    {
+        m_unit.emplace();
+        m_opened.start();
+    }
     static constexpr int rowsPerUnit = 250;
+    static constexpr qint64 longestHold = 50;  // ms
     std::optional<Transaction> m_unit;
+    QElapsedTimer m_opened;
     int m_count = 0;
 };
 
@@ -1316,6 +1329,7 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
                 near.dateByAddingTimeInterval(-2 * secondsPerDay), near.dateByAddingTimeInterval(2 * secondsPerDay),
                 item->iCalUID(), all);
             predicate.firstOfEachFile = true;
+            unit->step();  // a query each, also where nothing is taken
             const CalEventList found = m_iCalStore->eventsWithPredicate(predicate, &error);
             if (!error.ok()) {
                 whole = error.code == CalError::Code::CannotRead;

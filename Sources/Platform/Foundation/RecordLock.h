@@ -12,3 +12,13 @@ std::recursive_mutex& recordLock();
 // both hold recordLock while they do, so the flag never needs a wait of its
 // own: the lock alone gives exclusion.
 extern std::atomic<bool> databaseBusy;
+
+// Threads waiting for recordLock now. A thread that takes the lock again and
+// again (a long pass committing in units) lets them in between its units
+// with letRecordLockWaitersIn(): a mutex hands itself to no waiter, and the
+// thread that has just released it mostly takes it straight back, so an
+// edit in the window waited for the whole pass.
+extern std::atomic<int> recordLockWaiters;
+// Waits until no thread waits for the lock, a few milliseconds at most. Call
+// it without holding the lock.
+void letRecordLockWaitersIn();
