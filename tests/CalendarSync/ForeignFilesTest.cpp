@@ -549,7 +549,9 @@ TEST_F(ForeignFilesTest, SeriesStartingOffTheirRuleShowWhatOtherReadersShow)
 
 // Rules of the four kinds with parts the organizer's rules have not (a
 // weekday of a week of May, the last weekday or day of a month, every other
-// week from Monday) show on the days the independent reader shows, after a
+// week from Monday or Wednesday, a daily rule of days counted from the
+// month's end, a weekly one picking positions among its days, the last
+// week of every year) show on the days the independent reader shows, after a
 // first sync and a second one; one the organizer holds (the second Tuesday
 // of every month from a second Tuesday) is read as its own repetition.
 TEST_F(ForeignFilesTest, RulesTheOrganizerCannotHoldShowTheReadersDays)
@@ -577,6 +579,12 @@ TEST_F(ForeignFilesTest, RulesTheOrganizerCannotHoldShowTheReadersDays)
         {"thirty-first@x", event("thirty-first@x", "20270131T090000", "FREQ=MONTHLY;COUNT=4"), 4, false},
         {"leap-day-counted@x", event("leap-day-counted@x", "20240229T090000", "FREQ=YEARLY;COUNT=3"), 1, false},
         {"leap-birthday@x", event("leap-birthday@x", "20240229T090000", "FREQ=YEARLY"), 1, false},
+        // Weeks from Wednesday put a Monday with the days before it.
+        {"wednesday-weeks@x", event("wednesday-weeks@x", "20270104T090000", "FREQ=WEEKLY;INTERVAL=2;WKST=WE;COUNT=6;BYDAY=MO,WE,FR"), 6, false},
+        {"daily-month-end@x", event("daily-month-end@x", "20270130T090000", "FREQ=DAILY;COUNT=4;BYMONTHDAY=-1,-2"), 4, false},
+        // The last week of 2027 ends on 2 January 2028.
+        {"year-end-weeks@x", event("year-end-weeks@x", "20270102T090000", "FREQ=YEARLY;COUNT=4;BYWEEKNO=-1;BYDAY=SA"), 3, false},
+        {"weekly-positions@x", event("weekly-positions@x", "20270104T090000", "FREQ=WEEKLY;COUNT=4;BYDAY=SU,SA,TH,TU,MO;BYSETPOS=3,1"), 4, false},
     };
     QStringList paths;
     for (const auto& c : cases) paths << writeForeign(QString::fromLatin1(c.uid) + QStringLiteral(".ics"), c.file);

@@ -92,6 +92,14 @@ bool listed(const short* values, int size)
     return size > 0 && values[0] != ICAL_RECURRENCE_ARRAY_MAX;
 }
 
+// Whether a rule names a weekday by its ordinal (the second Monday).
+bool hasOrdinals(const icalrecurrencetype& recurrence)
+{
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && recurrence.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (icalrecurrencetype_day_position(recurrence.by_day[i]) != 0) return true;
+    return false;
+}
+
 // The first day of week 1 of a year whose weeks begin on weekStart (1
 // Sunday .. 7 Saturday): the first week with four days or more of the year.
 QDate firstDayOfWeekOne(int year, int weekStart)
@@ -101,6 +109,17 @@ QDate firstDayOfWeekOne(int year, int weekStart)
     return january1.addDays(sinceWeekStart <= 3 ? -sinceWeekStart : 7 - sinceWeekStart);
 }
 
+// The year whose weeks a day's week is counted in (30 December may be in
+// week 1 of the next).
+int weekYearOf(const icalrecurrencetype& recurrence, const icaltimetype& day)
+{
+    const int weekStart = recurrence.week_start == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : recurrence.week_start;
+    const QDate date(day.year, day.month, day.day);
+    if (date < firstDayOfWeekOne(day.year, weekStart)) return day.year - 1;
+    if (date >= firstDayOfWeekOne(day.year + 1, weekStart)) return day.year + 1;
+    return day.year;
+}
+
 // Whether a day lies in one of the weeks a BYWEEKNO lists (negative ones
 // counted from the year's last week). libical also gives a 53rd week to a
 // year of 52: the days of the next year's first week.
@@ -108,9 +127,7 @@ bool inListedWeek(const icalrecurrencetype& recurrence, const icaltimetype& day)
 {
     const int weekStart = recurrence.week_start == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : recurrence.week_start;
     const QDate date(day.year, day.month, day.day);
-    int year = day.year;
-    if (date < firstDayOfWeekOne(year, weekStart)) --year;
-    else if (date >= firstDayOfWeekOne(year + 1, weekStart)) ++year;
+    const int year = weekYearOf(recurrence, day);
     const QDate first = firstDayOfWeekOne(year, weekStart);
     const int week = int(first.daysTo(date) / 7) + 1;
     const int weeks = int(first.daysTo(firstDayOfWeekOne(year + 1, weekStart)) / 7);
@@ -130,10 +147,14 @@ bool inListedWeek(const icalrecurrencetype& recurrence, const icaltimetype& day)
 // A rule's occurrences as other readers give them, with libical's iterator
 // doing the stepping. Where libical reads a rule otherwise, the rule is put
 // to it as they read it: a yearly BYWEEKNO without days is the start's
-// weekday of those weeks (libical refuses it); a yearly BYMONTHDAY with
-// BYDAY and no month is those days in every month (libical takes the
-// start's month alone); a daily BYSETPOS picks among each day's times
-// (libical ignores it), so the count is kept here.
+// weekday of those weeks (libical refuses it), and one without days of the
+// year, positions or ordinals is stepped day by day (below); a yearly
+// BYMONTHDAY with BYDAY and no month is those days in every month (libical
+// takes the start's month alone); a daily or weekly BYSETPOS picks among
+// each day's times or each week's days (libical ignores the one and
+// miscounts the other); a daily rule's days of the month are picked here
+// (libical never matches one counted from the month's end there). Where
+// the days are picked here, so is the count.
 class RuleSteps {
 public:
     RuleSteps(icalrecurrencetype recurrence, const icaltimetype& start)
@@ -148,33 +169,71 @@ public:
             recurrence.by_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
         }
         m_weeks = recurrence;
+        // libical steps such a rule year by year of the calendar, leaving out
+        // a listed week's days in the next or former year, and counts weeks
+        // from the end wrongly in some years: stepped day by day here instead,
+        // the years counted as the weeks' own.
+        if (m_filterWeeks && !listed(recurrence.by_year_day, ICAL_BY_YEARDAY_SIZE)
+            && !listed(recurrence.by_set_pos, ICAL_BY_SETPOS_SIZE) && !hasOrdinals(recurrence)) {
+            m_byWeekYear = true;
+            m_yearStep = std::max(1, int(recurrence.interval));
+            m_startWeekYear = weekYearOf(recurrence, start);
+            m_lastYear = start.year;
+            for (int i = 0; i < ICAL_BY_MONTH_SIZE && recurrence.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                m_months << recurrence.by_month[i];
+            for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && recurrence.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                m_monthDays << recurrence.by_month_day[i];
+            recurrence.freq = ICAL_DAILY_RECURRENCE;
+            recurrence.interval = 1;
+            recurrence.by_week_no[0] = recurrence.by_day[0] = recurrence.by_month[0] = recurrence.by_month_day[0] =
+                ICAL_RECURRENCE_ARRAY_MAX;
+        }
         if (yearly && listed(recurrence.by_month_day, ICAL_BY_MONTHDAY_SIZE) && listed(recurrence.by_day, ICAL_BY_DAY_SIZE)
             && !listed(recurrence.by_month, ICAL_BY_MONTH_SIZE) && !listed(recurrence.by_year_day, ICAL_BY_YEARDAY_SIZE)
             && !m_filterWeeks) {
             for (int month = 0; month < 12; ++month) recurrence.by_month[month] = short(month + 1);
             recurrence.by_month[12] = ICAL_RECURRENCE_ARRAY_MAX;
         }
-        if (recurrence.freq == ICAL_DAILY_RECURRENCE && listed(recurrence.by_set_pos, ICAL_BY_SETPOS_SIZE)) {
+        m_weekly = recurrence.freq == ICAL_WEEKLY_RECURRENCE;
+        m_weekStart = recurrence.week_start == ICAL_NO_WEEKDAY ? int(ICAL_MONDAY_WEEKDAY) : int(recurrence.week_start);
+        if ((recurrence.freq == ICAL_DAILY_RECURRENCE || m_weekly) && listed(recurrence.by_set_pos, ICAL_BY_SETPOS_SIZE)) {
             for (int i = 0; i < ICAL_BY_SETPOS_SIZE && recurrence.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
                 m_positions << recurrence.by_set_pos[i];
             recurrence.by_set_pos[0] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+        if (recurrence.freq == ICAL_DAILY_RECURRENCE) {
+            bool fromTheEnd = false;
+            for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && recurrence.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                fromTheEnd = fromTheEnd || recurrence.by_month_day[i] < 0;
+            for (int i = 0; fromTheEnd && i < ICAL_BY_MONTHDAY_SIZE && recurrence.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                m_monthDays << recurrence.by_month_day[i];
+            if (fromTheEnd) recurrence.by_month_day[0] = ICAL_RECURRENCE_ARRAY_MAX;
+        }
+        m_countsHere = !m_positions.isEmpty() || !m_monthDays.isEmpty() || m_byWeekYear;
+        if (m_countsHere) {
             m_count = recurrence.count;
             recurrence.count = 0;
         }
-        m_countsHere = !m_positions.isEmpty();
-        // The positions count the start's whole day, its times before the
-        // start too: stepped from midnight at the start's times of day.
+        // The positions count the start's whole day or week, its times and
+        // days before the start too: stepped from the midnight that begins
+        // it, at the start's times of day (and weekday, where none is listed).
         icaltimetype from = start;
-        if (m_countsHere) {
+        if (!m_positions.isEmpty()) {
             const auto byDefault = [](short* values, int value) {
                 if (values[0] != ICAL_RECURRENCE_ARRAY_MAX) return;
                 values[0] = short(value);
                 values[1] = ICAL_RECURRENCE_ARRAY_MAX;
             };
-            byDefault(recurrence.by_hour, start.hour);
-            byDefault(recurrence.by_minute, start.minute);
-            byDefault(recurrence.by_second, start.second);
-            from.hour = from.minute = from.second = 0;
+            if (!start.is_date) {
+                byDefault(recurrence.by_hour, start.hour);
+                byDefault(recurrence.by_minute, start.minute);
+                byDefault(recurrence.by_second, start.second);
+                from.hour = from.minute = from.second = 0;
+            }
+            if (m_weekly) {
+                byDefault(recurrence.by_day, icaltime_day_of_week(start));
+                icaltime_adjust(&from, -daysIntoWeek(start), 0, 0, 0);
+            }
         }
         m_start = start;
         m_iterator = icalrecur_iterator_new(recurrence, from);
@@ -188,7 +247,16 @@ public:
 
     bool valid() const { return m_iterator; }
     // Skipping ahead leaves the count wrong: only for rules without one.
-    void skipTo(const icaltimetype& time) { icalrecur_iterator_set_start(m_iterator, time); }
+    // Positions are picked among a whole day's or week's: skipped to its start.
+    void skipTo(icaltimetype time)
+    {
+        if (!m_positions.isEmpty()) {
+            time.hour = time.minute = time.second = 0;
+            if (m_weekly) icaltime_adjust(&time, -daysIntoWeek(time), 0, 0, 0);
+        }
+        m_lastYear = std::max(m_lastYear, time.year);
+        icalrecur_iterator_set_start(m_iterator, time);
+    }
 
     icaltimetype next()
     {
@@ -196,8 +264,17 @@ public:
             if (m_countsHere && m_count > 0 && m_given >= m_count) return icaltime_null_time();
             const icaltimetype found = m_positions.isEmpty() ? icalrecur_iterator_next(m_iterator) : nextPicked();
             if (icaltime_is_null_time(found)) return found;
+            // A week that no year of the step has (a 53rd every fifth year
+            // from one that has it) is not searched for ever.
+            if (m_byWeekYear && found.year > m_lastYear + 30 * m_yearStep) return icaltime_null_time();
             if (m_filterWeeks && (!inListedWeek(m_weeks, found) || icaltime_compare(found, m_start) < 0)) continue;
             if (m_countsHere && icaltime_compare(found, m_start) < 0) continue;
+            if (!m_monthDays.isEmpty() && !onListedMonthDay(found)) continue;
+            if (!m_months.isEmpty() && !m_months.contains(found.month)) continue;
+            if (m_byWeekYear) {
+                if ((weekYearOf(m_weeks, found) - m_startWeekYear) % m_yearStep != 0) continue;
+                m_lastYear = found.year;
+            }
             ++m_given;
             return found;
         }
@@ -218,7 +295,7 @@ private:
                     m_ended = true;
                     break;
                 }
-                if (!day.isEmpty() && icaltime_compare_date_only(time, day.first()) != 0) {
+                if (!day.isEmpty() && !samePeriod(time, day.first())) {
                     m_pending = time;
                     break;
                 }
@@ -235,8 +312,34 @@ private:
         return m_picked.takeFirst();
     }
 
+    // Days from the first day of its week (as the rule begins weeks) to a day.
+    int daysIntoWeek(const icaltimetype& day) const { return (icaltime_day_of_week(day) - m_weekStart + 7) % 7; }
+    // Whether two times lie in one of the periods the positions pick in.
+    bool samePeriod(icaltimetype a, icaltimetype b) const
+    {
+        if (!m_weekly) return icaltime_compare_date_only(a, b) == 0;
+        icaltime_adjust(&a, -daysIntoWeek(a), 0, 0, 0);
+        icaltime_adjust(&b, -daysIntoWeek(b), 0, 0, 0);
+        return icaltime_compare_date_only(a, b) == 0;
+    }
+    bool onListedMonthDay(const icaltimetype& time) const
+    {
+        const int length = icaltime_days_in_month(time.month, time.year);
+        for (int listed : m_monthDays)
+            if (listed == time.day || length + 1 + listed == time.day) return true;
+        return false;
+    }
+
     icalrecurrencetype m_weeks;
     icaltimetype m_start;
+    bool m_byWeekYear = false;
+    int m_yearStep = 1;
+    int m_startWeekYear = 0;
+    int m_lastYear = 0;
+    QList<int> m_months;
+    bool m_weekly = false;
+    int m_weekStart = ICAL_MONDAY_WEEKDAY;
+    QList<int> m_monthDays;
     icalrecur_iterator* m_iterator = nullptr;
     bool m_filterWeeks = false;
     QList<int> m_positions;

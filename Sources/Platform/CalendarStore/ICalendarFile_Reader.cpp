@@ -66,10 +66,16 @@ bool organizerHolds(const icalrecurrencetype& recurrence, const icaltimetype& st
                && (weekdays.isEmpty() || recurrence.interval <= 1);
     case ICAL_WEEKLY_RECURRENCE: {
         if (!nthWeekdays.isEmpty() || !monthDays.isEmpty() || !months.isEmpty()) return false;
-        // Every other week on Sunday and other days: Monday weeks put the
-        // Sunday with the days before it, the organizer's with those after.
-        const bool sundayWeeks = recurrence.week_start == ICAL_SUNDAY_WEEKDAY || recurrence.week_start == ICAL_NO_WEEKDAY;
-        return sundayWeeks || recurrence.interval <= 1 || weekdays.size() < 2 || !weekdays.contains(1);
+        // Every other week, the organizer's weeks begin on Sunday: weeks that
+        // begin on another day group the same days only where the start and
+        // every listed day lie on one side of that day (Monday weeks put a
+        // Sunday with the days before it, Wednesday weeks a Monday).
+        if (recurrence.interval <= 1) return true;
+        const int weekStart = recurrence.week_start == ICAL_NO_WEEKDAY ? ICAL_SUNDAY_WEEKDAY : int(recurrence.week_start);
+        const bool startSide = startWeekday >= weekStart;
+        for (int weekday : weekdays)
+            if ((weekday >= weekStart) != startSide) return false;
+        return true;
     }
     case ICAL_MONTHLY_RECURRENCE:
         if (!weekdays.isEmpty() || !months.isEmpty()) return false;
