@@ -204,6 +204,16 @@ TEST_F(EKEventStoreTest, SavesWriteTheZoneForTheSpanGiven)
     ASSERT_TRUE(zoneView->saveEvent(series, EKSpanThisEvent, false, &error)) << error.text.toStdString();
     EXPECT_EQ(startsInFile(name).value(1), QStringLiteral("- 20140304T090000"));
     EXPECT_FALSE(zoneView->eventWithIdentifier(QStringLiteral("override-first-1"))->timeZone().isValid());
+    // UTC by its name: defined in the file as every zone it names is (a
+    // TZID without a definition is refused by stricter readers), and read
+    // back at the same instant.
+    series->setTimeZone(GregorianCalendar::zoneNamed(QStringLiteral("UTC")));
+    ASSERT_TRUE(zoneView->saveEvent(series, EKSpanThisEvent, false, &error)) << error.text.toStdString();
+    EXPECT_TRUE(readBytes(events + name).contains("BEGIN:VTIMEZONE\r\nTZID:UTC\r\n"));
+    const EKEventPtr inUtc = zoneView->eventWithIdentifier(QStringLiteral("override-first-1"));
+    ASSERT_TRUE(inUtc);
+    EXPECT_EQ(inUtc->startDate(), paris(2014, 3, 4, 9));
+    EXPECT_EQ(inUtc->timeZone(), GregorianCalendar::zoneNamed(QStringLiteral("UTC")));
 
     EXPECT_FALSE(zoneView->saveEvent(nullptr, EKSpanThisEvent, true, &error));
     EXPECT_EQ(error.code, CalError::Code::Refused);

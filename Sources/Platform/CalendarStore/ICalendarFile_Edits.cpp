@@ -3,7 +3,9 @@
 
 #include "GregorianCalendar.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +411,24 @@ void localObservanceDates(icalcomponent* definition)
 // The definition of a zone from the start of the year of `from` to the end
 // of the year of `to` (or without end), made once per zone and years: a
 // store's files share a few zones and years.
+// The definition of a zone whose offset never changed: one observance.
+icalcomponent* fixedOffsetDefinition(const QString& tzid)
+{
+    const QTimeZone zone(tzid.toUtf8());
+    if (!zone.isValid() || zone.hasTransitions()) return nullptr;
+    const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
+    icalcomponent* definition = icalcomponent_new(ICAL_VTIMEZONE_COMPONENT);
+    icalcomponent_add_property(definition, icalproperty_new_tzid(tzid.toUtf8().constData()));
+    icalcomponent* standard = icalcomponent_new(ICAL_XSTANDARD_COMPONENT);
+    icalcomponent_add_property(standard, icalproperty_new_dtstart(icaltime_from_string("19700101T000000")));
+    icalcomponent_add_property(standard, icalproperty_new_tzoffsetfrom(offset));
+    icalcomponent_add_property(standard, icalproperty_new_tzoffsetto(offset));
+    const QString abbreviation = zone.abbreviation(QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
+    if (!abbreviation.isEmpty()) icalcomponent_add_property(standard, icalproperty_new_tzname(abbreviation.toUtf8().constData()));
+    icalcomponent_add_component(definition, standard);
+    return definition;
+}
+
 icalcomponent* truncatedDefinition(const QString& tzid, const ZoneSpan& span)
 {
     const int firstYear = GregorianCalendar::fields(span.from.dateByAddingTimeInterval(-86400), QTimeZone::utc()).year;
@@ -426,6 +446,13 @@ icalcomponent* truncatedDefinition(const QString& tzid, const ZoneSpan& span)
         icaltimezone* zone = icaltimezone_get_builtin_timezone(tzid.toUtf8().constData());
         icalcomponent* full = zone ? icaltimezone_get_component(zone) : nullptr;
         if (!full) {
+            // libical holds no definition of UTC (nor of a zone at one offset
+            // ever, such as Etc/GMT-3), but a TZID names one the file must
+            // hold: stricter readers refuse the time without it.
+            if (icalcomponent* fixed = fixedOffsetDefinition(tzid)) {
+                owned.reset(fixed);
+                return icalcomponent_new_clone(fixed);
+            }
             made.erase(key);
             return nullptr;
         }
