@@ -527,6 +527,14 @@ void Task::takeReadingsOnThisClock(const StoredReadings& readings, const StoredD
     m_repeatEndDate = inWholeSeconds(dates.fromDBDate(readings.seriesEnd));
     m_occurrence = dates.fromDBDate(readings.occurrence);
     m_delegateDate = dates.fromDBDate(readings.delegated);
+    // The shown times worked out on the former clock go, as a read row has
+    // none: kept, an editor opened next showed and saved them.
+    setPrevtz(0);
+    setTzStartTime(Date());
+    setTzEndTime(Date());
+    setLocalStartDate(Date());
+    setLocalEndDate(Date());
+    m_prevAllDay = false;
 }
 
 void Task::bindColumns(sqlite3_stmt* statement) const

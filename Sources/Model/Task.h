@@ -453,8 +453,9 @@ public:
     };
     StoredReadings storedReadings(const StoredDateWriter& stored) const;
     // After the program's clock moved: the dates those readings name on the
-    // clock now, as a read of the row gives them. Nothing else changes and
-    // nothing is marked changed: the row itself holds the same numbers.
+    // clock now, as a read of the row gives them, and no shown times worked
+    // out on the former clock. Nothing else changes and nothing is marked
+    // changed: the row itself holds the same numbers.
     void takeReadingsOnThisClock(const StoredReadings& readings, const StoredDateReader& dates);
     // A copy for a virtual instance of a repeating item: every field that
     // copyContentOfTask carries, taken as it stands (the root's fields are

@@ -278,6 +278,8 @@ TEST_F(MainViewTimeZoneTest, AClockMoveKeepsTheSelectedDayAndTheMonthsShading)
         MainView view(QRectF(0, 0, 620, 700));
         MonthCalendarView& grid = *view.monthView()->monthCalendarView();
         grid.setCurrentDay(GregorianCalendar::dateFromFields(2027, 3, 18, 0, 0, 0));
+        // Shown times worked out, as the views and the editors do.
+        for (const TaskPtr& item : {event, task}) dataManager().recalculateTimeWithTimezoneSupport(item);
         switch (c.move) {
         case Move::ChosenInTheBar: view.changeItemTo(*dataManager().getTimeZone(c.shownAfter)); break;
         case Move::FromWebService:
@@ -291,18 +293,25 @@ TEST_F(MainViewTimeZoneTest, AClockMoveKeepsTheSelectedDayAndTheMonthsShading)
             NotificationCenter::defaultCenter().postNotificationOnMainThreadName(kAllTasksEventsAdesChanged);
             break;
         }
-        scheduler.advance(5);
-        // The items hold what a read of their rows gives on the new clock.
+        // The items hold what a read of their rows gives on the new clock,
+        // and no shown times of the former one (an editor opened at once
+        // showed and saved those).
         for (const TaskPtr& item : {event, task}) {
             const TaskPtr row = Task::initWithPrimaryKey(item->primaryKey());
             ASSERT_TRUE(row);
-            EXPECT_EQ(item->startTime(), row->startTime()) << item->taskName().toStdString();
-            EXPECT_EQ(item->endTime(), row->endTime()) << item->taskName().toStdString();
-            EXPECT_EQ(item->dueEnd(), row->dueEnd()) << item->taskName().toStdString();
-            EXPECT_EQ(item->repeatStartDate(), row->repeatStartDate()) << item->taskName().toStdString();
-            EXPECT_EQ(item->repeatEndDate(), row->repeatEndDate()) << item->taskName().toStdString();
-            EXPECT_EQ(item->dateUpdate(), row->dateUpdate()) << item->taskName().toStdString();
+            const std::string name = item->taskName().toStdString();
+            EXPECT_EQ(item->startTime(), row->startTime()) << name;
+            EXPECT_EQ(item->endTime(), row->endTime()) << name;
+            EXPECT_EQ(item->dueEnd(), row->dueEnd()) << name;
+            EXPECT_EQ(item->repeatStartDate(), row->repeatStartDate()) << name;
+            EXPECT_EQ(item->repeatEndDate(), row->repeatEndDate()) << name;
+            EXPECT_EQ(item->dateUpdate(), row->dateUpdate()) << name;
+            if (item->tzStartTime()) {
+                dataManager().recalculateTimeWithTimezoneSupport(row);
+                EXPECT_EQ(item->tzStartTime(), row->tzStartTime()) << name;
+            }
         }
+        scheduler.advance(5);
         const DateFields selected = GregorianCalendar::fields(grid.currentDay());
         EXPECT_EQ(std::make_pair(selected.month, selected.day), std::make_pair(3, c.selectedAfter));
         const DateFields held = GregorianCalendar::fields(dataManager().currentSelectedDay());
