@@ -224,14 +224,17 @@ TEST_F(ForeignComponentsTest, AZoneNameWithAControlCharacterKeepsItsTimesThrough
 // which none reads, a uid whose escape reads as a blank at its end, a
 // VEVENT with two UIDs, a UID line without its colon beside changed
 // occurrences of uids with a carriage return (after components libical
-// does not write). An edit of the series the file is read as gives a file
+// does not write), a zone defined as one of the table's but for a day
+// (the event's end names no zone, so its times are written anew). An edit
+// of the series the file is read as gives a file
 // read as the same series, at the same times, with the edit.
 TEST_F(ForeignComponentsTest, ABrokenFileReadsAsTheSameSeriesAfterAnEdit)
 {
     const QString folder = makeCalendarFolder(QStringLiteral("TEAM"), QStringLiteral("Team"));
     for (const char* name :
          {"broken-nested-events.ics", "broken-nul-lines.ics", "broken-zone-definition.ics", "broken-escape-in-uid.ics",
-          "broken-uid-twice.ics", "broken-uid-without-colon.ics", "broken-zone-cut-by-carriage-return.ics", "broken-zone-named-twice.ics"}) {
+          "broken-uid-twice.ics", "broken-uid-without-colon.ics", "broken-zone-cut-by-carriage-return.ics", "broken-zone-named-twice.ics",
+          "broken-zone-odd-day.ics"}) {
         SCOPED_TRACE(name);
         const QString path = folder + QStringLiteral("/Events/broken.ics");
         writeBytes(path, fixture(QString::fromLatin1(name)));

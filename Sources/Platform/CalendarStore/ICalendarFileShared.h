@@ -143,6 +143,10 @@ bool usableUid(const QString& uid);
 // ICalendarFile_Zones.cpp: the zone a TZID names.
 QTimeZone zoneOfName(const QString& name, bool* known);
 FileZone fileZoneOf(icalproperty* property, const QString& tzid);
+// The zone of the table that keeps a file's definition's clock in the
+// years around `year` (empty when none does): a TZID of that definition is
+// read as that zone.
+QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, const QString& tzid, int year);
 // Whether the calendar of the property holds a VTIMEZONE of that TZID.
 bool fileDefinesZone(icalproperty* property, const QString& tzid);
 QString tzidOf(icalproperty* property, icalparameter* parameter);

@@ -257,11 +257,26 @@ icalproperty* timeProperty(icalproperty_kind kind, const Date& date, const TimeF
         // the one they were made from: such a time goes in UTC. (The second
         // pass of a repeated hour keeps its zone here; formAtInstant decides.)
         time = form.foreign->wall(date);
-        inZone = usableFields(time)
-                 && (form.foreign->instant(time.year, time.month, time.day, time.hour, time.minute, time.second)
-                             .wholeSecondsSince1970()
-                         == date.wholeSecondsSince1970()
-                     || inRepeatedPass(date, form, true));
+        // A reader takes the TZID as the zone of the table that keeps the
+        // definition's clock around the time's year, where one does; so is
+        // it written, or a damaged definition that parts from that zone on
+        // a day the two were not compared on writes a wall time read back
+        // an hour off.
+        const QString equivalent = usableFields(time) ? equivalentZoneOf(form.foreign, form.tzid, time.year) : QString();
+        if (!equivalent.isEmpty()) {
+            const QTimeZone zone = GregorianCalendar::zoneNamed(equivalent);
+            time = wallTime(date, zone, false);
+            inZone = usableFields(time) && equivalentZoneOf(form.foreign, form.tzid, time.year) == equivalent
+                     && (key(GregorianCalendar::dateFromFields(time.year, time.month, time.day, time.hour, time.minute,
+                                                              time.second, zone))
+                             == key(date)
+                         || inRepeatedPass(date, form, true));
+        } else {
+            inZone = usableFields(time)
+                     && (key(form.foreign->instant(time.year, time.month, time.day, time.hour, time.minute, time.second))
+                             == key(date)
+                         || inRepeatedPass(date, form, true));
+        }
     } else if (!form.tzid.isEmpty()) {
         bool known = false;
         time = wallTime(date, zoneOfName(form.tzid, &known), false);

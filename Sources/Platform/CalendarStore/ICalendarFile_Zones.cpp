@@ -243,6 +243,10 @@ void readDetail(const QTimeZone& zone, const Years& years, CandidateYears* read)
     }
 }
 
+}  // namespace
+
+namespace ICalendarFileShared {
+
 // The zone of the zone table that keeps the time a definition of the file
 // gives, every few days of the years around `year` and at each of the
 // table's changes there, so that the organizer holds such a series in a
@@ -303,6 +307,10 @@ QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, 
     found.insert({foreign.get(), bucket}, {foreign, equivalent});
     return equivalent;
 }
+
+}  // namespace ICalendarFileShared
+
+namespace {
 
 // The year a time of the file is read around: its own. (Its event's
 // start is not looked up: a component's properties are walked with one
