@@ -61,6 +61,7 @@ public:
     // worker (queued or running); false when some are after `seconds`.
     bool waitForQueuedJobs(double seconds) const override;
     void betweenStoreJobs(const std::function<void()>& change) override;
+    QSet<QString> storeTasksDueAtInstants() const override;
     void removeInterruptedWrites() override;
 
     // --- the entries ---

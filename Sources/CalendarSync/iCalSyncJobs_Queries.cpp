@@ -159,6 +159,15 @@ std::optional<CalTaskList> iCalSyncJobs::getICalTasksWithCalendars(const CalCale
     return tasks;
 }
 
+QSet<QString> iCalSyncJobs::storeTasksDueAtInstants() const
+{
+    QSet<QString> uids;
+    if (!syncEnabled()) return uids;
+    for (const CalTaskPtr& task : m_iCalStore->tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(m_iCalStore->calendars())))
+        if (task->dueDate() && !task->dueIsDay() && !task->dueFloats()) uids.insert(task->uid());
+    return uids;
+}
+
 std::optional<CalEventList> iCalSyncJobs::getICalEventsWithEventUIDList(const QStringList& uids) const
 {
     if (!syncEnabled()) return std::nullopt;

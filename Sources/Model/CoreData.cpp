@@ -845,11 +845,22 @@ void CoreData::followZoneSupportChange()
     // them without the read (at 50,000 items the read held the window a
     // third of a second).
     std::vector<std::pair<TaskPtr, Task::StoredReadings>> readings;
+    // A due a file gives in a zone or in UTC is an instant and stays one; its
+    // reading, taken on the new clock, named another until the full sync
+    // below read the file again, and an edit saved meanwhile moved it there.
+    std::vector<std::pair<TaskPtr, Date>> dueInstants;
     const auto follow = [&] {
         if (displayZoneClockMoves()) {
             const StoredDateWriter stored(Clock::now());
-            for (const TaskPtr& item : allTasksEventsAdes())
-                if (item->primaryKey() >= 0) readings.emplace_back(item, item->storedReadings(stored));
+            const QSet<QString> instantDues =
+                m_icalSync && bSynciCalEnable() ? m_icalSync->storeTasksDueAtInstants() : QSet<QString>();
+            for (const TaskPtr& item : allTasksEventsAdes()) {
+                if (item->primaryKey() < 0) continue;
+                readings.emplace_back(item, item->storedReadings(stored));
+                if (item->hasDue() && item->taskType() == 1 && !item->iCalUID().isEmpty()
+                    && instantDues.contains(item->iCalUID()))
+                    dueInstants.emplace_back(item, item->dueEnd());
+            }
         }
         moved = followDisplayZone();
     };
@@ -862,6 +873,9 @@ void CoreData::followZoneSupportChange()
         if (!readings.empty()) {
             const StoredDateReader dates(Clock::now());
             for (const auto& [item, stored] : readings) item->takeReadingsOnThisClock(stored, dates);
+            // Marked changed: the row is written with the instant's reading
+            // on this clock (by the full sync, which finds it so in the file).
+            for (const auto& [item, due] : dueInstants) item->setDueEnd(due);
         } else if (!readWorkingListRowsAgain()) {
             qWarning() << "The items could not be read again on the new clock; they show so after the next start";
         }

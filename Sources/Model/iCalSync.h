@@ -138,6 +138,10 @@ public:
     // program's clock, which a job reads its files and converts its dates on
     // from its start to its end.
     virtual void betweenStoreJobs(const std::function<void()>& change) { change(); }
+    // The uids of the store's tasks whose due is a time in a zone or in UTC:
+    // an instant, which a move of the program's clock does not move (a day,
+    // or a floating time, keeps its reading instead).
+    virtual QSet<QString> storeTasksDueAtInstants() const { return {}; }
     // Removes what writes to the store interrupted by a kill left behind.
     virtual void removeInterruptedWrites() {}
 

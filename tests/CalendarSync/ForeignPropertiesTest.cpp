@@ -9,7 +9,9 @@
 
 namespace ForeignPropertiesTests {
 
-enum class Edit { Title, Location, Link, HourLater, DayLater, Remove };
+// DayLaterAfterZonePick: the day moved at once after New York was picked
+// as the shown zone, before the pick's sync read the files again.
+enum class Edit { Title, Location, Link, HourLater, DayLater, DayLaterAfterZonePick, Remove };
 
 QStringList linesOf(QByteArray text)
 {
@@ -48,6 +50,18 @@ protected:
         if (item->taskType() == 1) {
             if (edit == Edit::Title) item->setTaskName(value);
             if (edit == Edit::DayLater) item->setDueEnd(Utilities::newDateFromDate(item->dueEnd(), 86400));
+            if (edit == Edit::DayLaterAfterZonePick) {  // as the task's editor saves it
+                setting->setTzSupport(true);
+                setting->setCurrentTZ(dataManager().getTimeZoneId(QStringLiteral("America/New_York")));
+                dataManager().followZoneSupportChange();
+                TaskPtr listed;  // the task list's item, which the editor is given
+                for (const TaskPtr& shown : dataManager().allTasksEventsAdes())
+                    if (shown->primaryKey() == item->primaryKey()) listed = shown;
+                ASSERT_TRUE(listed);
+                listed->setDueEnd(Utilities::newDateFromDate(listed->dueEnd(), 86400));
+                ASSERT_TRUE(dataManager().storeEditedTask(listed));
+                return;
+            }
             ASSERT_TRUE(item->dehydrate());
             return sync->backgroundOneWaySyncUpdateToICalTask(item, 0);
         }
@@ -116,6 +130,9 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
         {"nul-in-description.ics", "nul-description-2027@bridge.example", Edit::Title, QStringLiteral("Final review"),
          {QStringLiteral("SUMMARY:Final review"), QStringLiteral("DESCRIPTION:Bring the slides")},
          {{QStringLiteral("DESCRIPTION"), QStringLiteral("Bring the slides")}}},
+        // Last: the shown zone stays New York's.
+        {"due-zoned.ics", "d8e2f304-1b5c-4d6e-9f70-8192a3b4c5d6", Edit::DayLaterAfterZonePick, {},
+         {QStringLiteral("DUE;TZID=America/New_York:20270216T170000")}, {{QStringLiteral("DUE"), seconds(utc(2027, 2, 16, 22))}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(QStringLiteral("%1, edit %2").arg(QLatin1String(row.fixture)).arg(int(row.edit)).toStdString());

@@ -240,6 +240,7 @@ CalTaskPtr taskOf(const ICalTaskData& data)
     task->setUrl(data.url);
     task->setDueDate(data.due);
     task->setDueIsDay(data.dueIsDay);
+    task->setDueFloats(data.dueFloats);
     task->setIsCompleted(data.completed);
     task->setCompletedDate(data.completedDate);
     return task;

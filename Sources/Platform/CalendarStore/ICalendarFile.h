@@ -78,6 +78,7 @@ struct ICalTaskData {
     QString url;
     Date due;
     bool dueIsDay = false;  // the file gives a day, not a time
+    bool dueFloats = false;  // a time of no zone: the wall time of whichever clock reads it
     bool completed = false;
     Date completedDate;
 };

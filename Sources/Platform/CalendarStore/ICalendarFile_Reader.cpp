@@ -847,6 +847,7 @@ std::optional<ICalTaskData> taskOfRoot(icalcomponent* root, QString* problem)
             const ReadTime time = readTime(due, icalproperty_get_due(due), &problems);
             read.due = time.instant;
             read.dueIsDay = time.isDate;
+            read.dueFloats = !time.isDate && !time.utc && time.tzid.isEmpty() && !time.foreign;
         }
         if (icalproperty* status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY))
             read.completed = icalproperty_get_status(status) == ICAL_STATUS_COMPLETED;
