@@ -264,7 +264,11 @@ QString equivalentZoneOf(const std::shared_ptr<const ICalForeignZone>& foreign, 
     static QHash<int, Years> candidateYears;
     // Years in fours (read once for a store of several years' events),
     // each read with the year before and the eight after.
-    const int bucket = year - year % 4;
+    // libical expands a definition up to 2037 only, and it expands it again
+    // from its first year on for every time asked after that (seconds for
+    // the thousand days sampled): a later year is matched on the last years
+    // it covers, whose clock a zone of the table then carries on.
+    const int bucket = std::min(year - year % 4, 2028);
     std::lock_guard lock(mutex);
     if (found.size() > 512) found.clear();
     auto known = found.constFind({foreign.get(), bucket});
