@@ -7,6 +7,13 @@
 
 namespace {
 
+// Forgets wait for a note to go with, or for this many to go together: a
+// first sync forgets tens of thousands of rows, and one commit each cost as
+// much as writing the files. One lost to a kill leaves a row of a version
+// recorded since, which the next start meets as after a kill between the
+// record's commit and its forget.
+constexpr qsizetype forgetsAtOnce = 512;
+
 bool hasSentColumn(sqlite3* database)
 {
     sqlite3_stmt* statement = nullptr;
@@ -51,6 +58,7 @@ std::shared_ptr<StoreWriteJournal> StoreWriteJournal::open(const QString& path)
 
 StoreWriteJournal::~StoreWriteJournal()
 {
+    writeLocked({});
     for (sqlite3_stmt* statement : std::as_const(m_statements)) sqlite3_finalize(statement);
     sqlite3_close(m_database);
 }
@@ -81,14 +89,56 @@ bool StoreWriteJournal::run(const char* sql, const QString& path, const QByteArr
     return done;
 }
 
+StoreWriteJournal::Packed StoreWriteJournal::pack(const QString& path, const QByteArray& bytes, bool landed,
+                                                  const QByteArray& sent)
+{
+    return {path, qCompress(bytes, 1), landed, sent.isEmpty() ? QByteArray() : qCompress(sent, 1)};
+}
+
+void StoreWriteJournal::writeLocked(const std::vector<Packed>& notes)
+{
+    if (notes.empty() && m_forgets.isEmpty()) return;
+    // One statement commits on its own; several go in one transaction, so
+    // that a group of new files costs one commit, not one each.
+    const bool unit = m_forgets.size() + qsizetype(notes.size()) > 1
+                      && sqlite3_exec(m_database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool done = true;
+    // The deletes first: a note made after a forget of its path wins.
+    for (const QString& path : std::as_const(m_forgets))
+        done = run("DELETE FROM Writes WHERE path = ?1", path) && done;
+    std::vector<const QString*> noted;
+    for (const Packed& note : notes)
+        if (run("INSERT OR REPLACE INTO Writes (path, text, landed, sent) VALUES (?1, ?2, ?3, ?4)", note.path, &note.text,
+                note.landed, &note.sent))
+            noted.push_back(&note.path);
+    if (unit && sqlite3_exec(m_database, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        qWarning().noquote() << "Calendar store: the journal of writes could not commit:" << sqlite3_errmsg(m_database);
+        sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;  // the forgets stay owed
+    }
+    if (done) m_forgets.clear();
+    for (const QString* path : noted) {
+        m_forgets.remove(*path);  // its delete ran before the note
+        m_paths.insert(*path);
+    }
+}
+
 void StoreWriteJournal::note(const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent)
 {
+    std::vector<Packed> packed;
+    packed.push_back(pack(path, bytes, landed, sent));
     std::lock_guard lock(m_mutex);
-    const QByteArray packed = qCompress(bytes, 1);
-    const QByteArray packedSent = sent.isEmpty() ? QByteArray() : qCompress(sent, 1);
-    if (run("INSERT OR REPLACE INTO Writes (path, text, landed, sent) VALUES (?1, ?2, ?3, ?4)", path, &packed, landed,
-            &packedSent))
-        m_paths.insert(path);
+    writeLocked(packed);
+}
+
+void StoreWriteJournal::note(const std::vector<Note>& notes)
+{
+    // Compressed before the lock: the threads writing other groups go on.
+    std::vector<Packed> packed;
+    packed.reserve(notes.size());
+    for (const Note& note : notes) packed.push_back(pack(note.path, note.bytes, note.landed, note.sent));
+    std::lock_guard lock(m_mutex);
+    writeLocked(packed);
 }
 
 std::optional<StoreWriteJournal::Entry> StoreWriteJournal::entry(const QString& path)
@@ -117,5 +167,7 @@ std::optional<StoreWriteJournal::Entry> StoreWriteJournal::entry(const QString& 
 void StoreWriteJournal::forget(const QString& path)
 {
     std::lock_guard lock(m_mutex);
-    if (m_paths.contains(path) && run("DELETE FROM Writes WHERE path = ?1", path)) m_paths.remove(path);
+    if (!m_paths.remove(path)) return;
+    m_forgets.insert(path);
+    if (m_forgets.size() >= forgetsAtOnce) writeLocked({});
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -30,19 +31,42 @@ public:
     StoreWriteJournal(const StoreWriteJournal&) = delete;
     StoreWriteJournal& operator=(const StoreWriteJournal&) = delete;
 
+    struct Note {
+        QString path;
+        QByteArray bytes;
+        bool landed = false;
+        QByteArray sent;
+    };
+
     void note(const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent);
+    // Several files' notes in one transaction: each is in the file once this
+    // returns, as after a note of its own.
+    void note(const std::vector<Note>& notes);
     std::optional<Entry> entry(const QString& path);
     // The file's version was recorded (taken in, or written and recorded):
-    // what the journal holds of it is older.
+    // what the journal holds of it is older. The row goes with the next note
+    // or a group of forgets; entry() no longer finds it meanwhile.
     void forget(const QString& path);
 
 private:
+    struct Packed {
+        QString path;
+        QByteArray text;
+        bool landed = false;
+        QByteArray sent;
+    };
+
     explicit StoreWriteJournal(sqlite3* database) : m_database(database) {}
     bool run(const char* sql, const QString& path, const QByteArray* bytes = nullptr, bool landed = false,
              const QByteArray* sent = nullptr);
+    static Packed pack(const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent);
+    // The forgets owed, then the notes, in one transaction where there are
+    // several statements.
+    void writeLocked(const std::vector<Packed>& notes);
 
     std::mutex m_mutex;
     sqlite3* m_database = nullptr;
     QSet<QString> m_paths;  // those with a row: most records have none to forget
+    QSet<QString> m_forgets;  // rows owed a delete, out of m_paths already
     QHash<const char*, sqlite3_stmt*> m_statements;  // by their text's address, prepared once
 };
