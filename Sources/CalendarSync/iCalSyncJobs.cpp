@@ -121,6 +121,12 @@ void iCalSyncJobs::attachWriteJournal()
     m_iCalStore->setWriteJournal(
         [journal = m_writeJournal](const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent) {
             journal->note(path, bytes, landed, sent);
+        },
+        [journal = m_writeJournal](const QList<QPair<QString, QByteArray>>& files) {
+            std::vector<StoreWriteJournal::Note> notes;
+            notes.reserve(size_t(files.size()));
+            for (const auto& [path, bytes] : files) notes.push_back({path, bytes, true, {}});
+            journal->note(notes);
         });
 }
 

@@ -572,19 +572,35 @@ TEST_F(CalendarStoreTest, AWriteThatMergedAnotherProgramsChangeJournalsTheOrgani
     ASSERT_TRUE(running->saveEvent(created, CalSpanThisEvent));
     const QString name = QFileInfo(running->eventFilePath(created->uid())).fileName();
     EXPECT_EQ(noted, QStringList({name + QStringLiteral(" 1 0"), name + QStringLiteral(" 1 1")}));
-    // So is each file of a group an export writes at once.
-    noted.clear();
-    const CalEventList group = {timedEvent(calendar, QStringLiteral("Dinner"), Date::dateWithTimeIntervalSince1970(1395763200)),
-                                timedEvent(calendar, QStringLiteral("Tea"), Date::dateWithTimeIntervalSince1970(1395756000))};
-    {
-        CalCalendarStore::WriteBatch batch(running);
-        for (const CalError& error : running->saveEvents(group, CalSpanThisEvent)) EXPECT_TRUE(error.ok()) << error.text.toStdString();
-        EXPECT_TRUE(batch.commit());
+    // So is each file of a group an export writes at once: one by one, or
+    // all in one call where the journal takes a group, before any is linked.
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "noted as a group" : "noted one by one");
+        noted.clear();
+        int groups = 0;
+        const auto single = [&](const QString& written, const QByteArray& bytes, bool landed, const QByteArray&) {
+            noted << QStringLiteral("%1 %2 %3").arg(QFileInfo(written).fileName()).arg(landed).arg(bytes == readBytes(written));
+        };
+        if (grouped)
+            running->setWriteJournal(single, [&](const QList<QPair<QString, QByteArray>>& files) {
+                ++groups;
+                for (const auto& [written, bytes] : files) single(written, bytes, true, {});
+            });
+        else
+            running->setWriteJournal(single);
+        const CalEventList group = {timedEvent(calendar, QStringLiteral("Dinner"), Date::dateWithTimeIntervalSince1970(1395763200)),
+                                    timedEvent(calendar, QStringLiteral("Tea"), Date::dateWithTimeIntervalSince1970(1395756000))};
+        {
+            CalCalendarStore::WriteBatch batch(running);
+            for (const CalError& error : running->saveEvents(group, CalSpanThisEvent)) EXPECT_TRUE(error.ok()) << error.text.toStdString();
+            EXPECT_TRUE(batch.commit());
+        }
+        QStringList expected;
+        for (const CalEventPtr& event : group)
+            expected << QFileInfo(running->eventFilePath(event->uid())).fileName() + QStringLiteral(" 1 0");
+        noted.sort();
+        expected.sort();
+        EXPECT_EQ(noted, expected);
+        EXPECT_EQ(groups, grouped ? 1 : 0);
     }
-    QStringList expected;
-    for (const CalEventPtr& event : group)
-        expected << QFileInfo(running->eventFilePath(event->uid())).fileName() + QStringLiteral(" 1 0");
-    noted.sort();
-    expected.sort();
-    EXPECT_EQ(noted, expected);
 }

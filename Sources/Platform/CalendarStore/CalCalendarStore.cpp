@@ -1309,6 +1309,9 @@ namespace {
 // beside the caller, one for every so many files.
 constexpr qsizetype writeHelpers = 3;
 constexpr qsizetype filesPerWriteHelper = 16;
+// A thread journals the files it built in runs of at most this many, one
+// commit each, before it links them in.
+constexpr size_t filesPerJournalRun = 128;
 
 }  // namespace
 
@@ -1388,67 +1391,89 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
     });
 
     // Building the text and writing the file touch nothing of the store:
-    // a few threads do it while this one holds the store.
+    // a few threads do it while this one holds the store. Each takes a run
+    // of files at a time: it builds them, journals them together, then links
+    // them in.
     std::atomic<size_t> next{0};
-    const auto buildAndWrite = [&] {
-        for (size_t k = next.fetch_add(1); k < files.size(); k = next.fetch_add(1)) {
-            NewEventFile& file = files[k];
-            if (!file.written()) continue;
-            std::unique_ptr<ICalendarFile> document;
-            QByteArray bytes;
-            struct stat written {};
-            bool linked = false;
-            QString problem;
-            // A name taken on the disk: the event takes a new uid, and the
-            // file is built again around it.
-            for (int attempt = 0; attempt < 8; ++attempt) {
-                if (attempt > 0) {
-                    file.uid = newUid();
-                    file.path = file.path.left(file.path.lastIndexOf(QLatin1Char('/')) + 1) + fileNameOf(file.uid);
-                }
-                document = ICalendarFile::newCalendar();
-                document->writeMaster(file.uid, file.fields);
-                document->settleStartOnRule();
-                bytes = document->toBytes();
-                if (bytes.size() > largestFile) {
-                    problem = oversizeProblem(file.path);
-                    linked = true;  // refused, as a write through a link is
-                    break;
-                }
-                bool nameTaken = false;
-                const QByteArray name = QFile::encodeName(QFileInfo(file.path).fileName());
-                // Journaled before it is linked in: a new file is there only
-                // once it landed, and a kill right after left it unjournaled,
-                // and the next start adopted it with what another program
-                // added meanwhile as the organizer's own.
+    const auto build = [&](NewEventFile& file, std::unique_ptr<ICalendarFile>& document, QByteArray& bytes) {
+        document = ICalendarFile::newCalendar();
+        document->writeMaster(file.uid, file.fields);
+        document->settleStartOnRule();
+        bytes = document->toBytes();
+        if (bytes.size() <= largestFile) return true;
+        file.refused = oversizeProblem(file.path);  // refused, as a write through a link is
+        return false;
+    };
+    const auto write = [&](NewEventFile& file, std::unique_ptr<ICalendarFile> document, QByteArray bytes) {
+        struct stat written {};
+        bool linked = false;
+        QString problem;
+        // A name taken on the disk: the event takes a new uid, and the
+        // file is built again around it, and journaled on its own.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (attempt > 0) {
+                file.uid = newUid();
+                file.path = file.path.left(file.path.lastIndexOf(QLatin1Char('/')) + 1) + fileNameOf(file.uid);
+                if (!build(file, document, bytes)) return;
                 if (m_writeJournal) m_writeJournal(file.path, bytes, true, {});
-                problem = writeBeside(file.folderFd, name, bytes, &written, &linked, true, &nameTaken);
-                // A file another program emptied under the uid's name is
-                // the event's own: it takes its place, its uid kept.
-                if (nameTaken && attempt == 0 && holdsNothing(file.folderFd, name)) {
-                    nameTaken = false;
-                    problem = writeBeside(file.folderFd, name, bytes, &written, &linked, false);
-                }
-                if (!nameTaken) break;
-                if (m_writeJournal) m_writeJournal(file.path, {}, false, {});  // another's file: not this write
             }
-            if (!problem.isEmpty() && m_writeJournal) m_writeJournal(file.path, {}, false, {});
-            (linked ? file.refused : file.failed) = problem;
-            if (!problem.isEmpty()) continue;
-            FileEntry& entry = file.entry;
-            entry.path = file.path;
-            entry.size = bytes.size();
-            entry.modified = qint64(written.st_mtim.tv_sec) * 1000 + written.st_mtim.tv_nsec / 1000000;
-            entry.fingerprint = fingerprint(bytes);
-            file.text = bytes;
-            QString unread;
-            auto data = document->events(&unread);
-            file.readBack = !data || data->uid.isEmpty() || !unread.isEmpty();
-            if (file.readBack) continue;
-            holdEvents(&entry, std::move(*data));
+            bool nameTaken = false;
+            const QByteArray name = QFile::encodeName(QFileInfo(file.path).fileName());
+            problem = writeBeside(file.folderFd, name, bytes, &written, &linked, true, &nameTaken);
+            // A file another program emptied under the uid's name is
+            // the event's own: it takes its place, its uid kept.
+            if (nameTaken && attempt == 0 && holdsNothing(file.folderFd, name)) {
+                nameTaken = false;
+                problem = writeBeside(file.folderFd, name, bytes, &written, &linked, false);
+            }
+            if (!nameTaken) break;
+            if (m_writeJournal) m_writeJournal(file.path, {}, false, {});  // another's file: not this write
         }
+        if (!problem.isEmpty() && m_writeJournal) m_writeJournal(file.path, {}, false, {});
+        (linked ? file.refused : file.failed) = problem;
+        if (!problem.isEmpty()) return;
+        FileEntry& entry = file.entry;
+        entry.path = file.path;
+        entry.size = bytes.size();
+        entry.modified = qint64(written.st_mtim.tv_sec) * 1000 + written.st_mtim.tv_nsec / 1000000;
+        entry.fingerprint = fingerprint(bytes);
+        file.text = bytes;
+        QString unread;
+        auto data = document->events(&unread);
+        file.readBack = !data || data->uid.isEmpty() || !unread.isEmpty();
+        if (file.readBack) return;
+        holdEvents(&entry, std::move(*data));
     };
     const qsizetype helpers = std::min({writeHelpers, usableCores() - 1, qsizetype(files.size()) / filesPerWriteHelper});
+    // A couple of runs for each thread where there are helpers, so that
+    // they share the work evenly.
+    const size_t run = helpers > 0 ? std::clamp(files.size() / size_t(2 * (helpers + 1)), size_t(1), filesPerJournalRun)
+                                   : filesPerJournalRun;
+    const auto buildAndWrite = [&] {
+        std::vector<std::pair<std::unique_ptr<ICalendarFile>, QByteArray>> built;
+        QList<QPair<QString, QByteArray>> notes;
+        for (size_t from = next.fetch_add(run); from < files.size(); from = next.fetch_add(run)) {
+            const size_t to = std::min(files.size(), from + run);
+            built.clear();
+            built.resize(to - from);
+            notes.clear();
+            for (size_t k = from; k < to; ++k) {
+                auto& [document, bytes] = built[k - from];
+                if (files[k].written() && build(files[k], document, bytes)) notes.append({files[k].path, bytes});
+            }
+            // Journaled before they are linked in: a new file is there only
+            // once it landed, and a kill right after left it unjournaled,
+            // and the next start adopted it with what another program
+            // added meanwhile as the organizer's own.
+            if (m_writeJournalGroup && !notes.isEmpty())
+                m_writeJournalGroup(notes);
+            else if (m_writeJournal)
+                for (const auto& [path, bytes] : std::as_const(notes)) m_writeJournal(path, bytes, true, {});
+            for (size_t k = from; k < to; ++k)
+                if (files[k].written())
+                    write(files[k], std::move(built[k - from].first), std::move(built[k - from].second));
+        }
+    };
     std::vector<std::thread> threads = startCalStoreHelpers(helpers, buildAndWrite, "writing");
     buildAndWrite();
     for (std::thread& thread : threads) thread.join();

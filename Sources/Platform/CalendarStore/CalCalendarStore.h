@@ -272,7 +272,11 @@ public:
     // the records'.
     using WriteJournal =
         std::function<void(const QString& path, const QByteArray& bytes, bool landed, const QByteArray& sent)>;
-    void setWriteJournal(WriteJournal journal);
+    // A group of new files noted at once, each landed and with nothing
+    // merged, before any of them is linked in: one commit for them all.
+    // Without it, each goes to `journal` on its own.
+    using WriteJournalGroup = std::function<void(const QList<QPair<QString, QByteArray>>& pathsAndBytes)>;
+    void setWriteJournal(WriteJournal journal, WriteJournalGroup group = {});
     static inline const QByteArray keptOutsideLines = QByteArrayLiteral("\x01kept outside lines");
     // The path of the file the index holds for an event or task uid.
     QString filePathOf(const QString& uid, bool task) const;
@@ -492,6 +496,7 @@ private:
     // path): it keeps each as the version it wrote without reading it back.
     mutable QHash<QString, QByteArray> m_writtenTexts;
     WriteJournal m_writeJournal;
+    WriteJournalGroup m_writeJournalGroup;
     // The organizer's unmerged version of the next write of a path, for the journal.
     QHash<QString, QByteArray> m_sentTexts;
     mutable bool m_watchRequested = false;

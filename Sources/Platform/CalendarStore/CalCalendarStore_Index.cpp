@@ -841,10 +841,11 @@ QString CalCalendarStore::filePathOf(const QString& uid, bool task) const
     return location ? location->file->path.toString() : QString();
 }
 
-void CalCalendarStore::setWriteJournal(WriteJournal journal)
+void CalCalendarStore::setWriteJournal(WriteJournal journal, WriteJournalGroup group)
 {
     std::lock_guard lock(m_mutex);
     m_writeJournal = std::move(journal);
+    m_writeJournalGroup = std::move(group);
 }
 
 bool CalCalendarStore::writtenByOtherProgram(const QString& uid) const
