@@ -521,14 +521,21 @@ TaskList iCalSyncJobs::withoutCopiesMadeSince(const TaskList& items, int* linked
     QList<qint64> copied;
     {
         RecordGuard guard;
-        static CachedStatement statement("SELECT iCalIdentifier FROM Tasks WHERE primaryKey = ?");
+        // The rows' links read in one statement: one each began and ended a
+        // read of the database for every item of a first sync.
+        QByteArrayList keys;
+        for (const TaskPtr& item : items)
+            if (item && item->primaryKey() >= 0) keys << QByteArray::number(item->primaryKey());
+        QHash<qint64, QString> links;
+        QueryStatement rows("SELECT primaryKey, iCalIdentifier FROM Tasks WHERE primaryKey IN (SELECT value FROM json_each(?))");
+        rows.bind(1, QString::fromLatin1("[" + keys.join(',') + "]"));
+        while (rows.nextRow())
+            links.insert(sqlite3_column_int64(rows.get(), 0),
+                         QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1))));
         for (const TaskPtr& item : items) {
             if (item && item->primaryKey() >= 0) {
-                QueryStatement row(statement);
-                row.bind(1, item->primaryKey());
-                const QString now = row.nextRow()
-                                        ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row.get(), 0)))
-                                        : item->iCalUID();
+                const auto link = links.constFind(item->primaryKey());
+                const QString now = link != links.cend() ? *link : item->iCalUID();
                 if (!now.isEmpty() && !now.startsWith(pendingStoreCopyMark) && now != item->iCalUID()) {
                     // A copy gone since (another program deleted it) is not written back.
                     const bool held = item->taskType() == 1 ? m_iCalStore->taskWithUID(now) != nullptr
