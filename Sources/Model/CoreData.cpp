@@ -873,9 +873,18 @@ void CoreData::followZoneSupportChange()
         if (!readings.empty()) {
             const StoredDateReader dates(Clock::now());
             for (const auto& [item, stored] : readings) item->takeReadingsOnThisClock(stored, dates);
-            // Marked changed: the row is written with the instant's reading
-            // on this clock (by the full sync, which finds it so in the file).
-            for (const auto& [item, due] : dueInstants) item->setDueEnd(due);
+            // Their rows take the instant's reading on this clock now: left
+            // to the full sync, which finds them so in their files, its save
+            // told an editor opened meanwhile of a change made elsewhere.
+            if (!dueInstants.empty()) {
+                Transaction unit;
+                bool kept = unit.isOpen();
+                for (const auto& [item, due] : dueInstants) {
+                    item->setDueEnd(due);
+                    kept = kept && item->dehydrate();
+                }
+                if (!kept || !unit.commit()) qWarning() << "The dues of the store's tasks could not be stored on the new clock";
+            }
         } else if (!readWorkingListRowsAgain()) {
             qWarning() << "The items could not be read again on the new clock; they show so after the next start";
         }

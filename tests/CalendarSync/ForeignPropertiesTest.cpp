@@ -131,6 +131,10 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
          {QStringLiteral("SUMMARY:Final review"), QStringLiteral("DESCRIPTION:Bring the slides")},
          {{QStringLiteral("DESCRIPTION"), QStringLiteral("Bring the slides")}}},
         // Last: the shown zone stays New York's.
+        {"due-floating.ics", "e9f30415-2c6d-4e7f-8a91-92a3b4c5d6e7", Edit::DayLaterAfterZonePick, {},
+         {QStringLiteral("DUE:20270216T090000")}, {{QStringLiteral("DUE"), seconds(utc(2027, 2, 16, 14))}}},
+        {"due-date-only.ics", "c7d1e2f3-0a4b-4c5d-8e6f-708192a3b4c5", Edit::DayLaterAfterZonePick, {},
+         {QStringLiteral("DUE;VALUE=DATE:20270216")}, {{QStringLiteral("DUE"), QStringLiteral("20270216")}}},
         {"due-zoned.ics", "d8e2f304-1b5c-4d6e-9f70-8192a3b4c5d6", Edit::DayLaterAfterZonePick, {},
          {QStringLiteral("DUE;TZID=America/New_York:20270216T170000")}, {{QStringLiteral("DUE"), seconds(utc(2027, 2, 16, 22))}}},
     };

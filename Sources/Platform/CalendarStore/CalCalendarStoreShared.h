@@ -225,7 +225,8 @@ public:
         const QByteArray title = task.title.toUtf8();
         const QByteArray notes = task.notes.toUtf8();
         const QByteArray url = task.url.toUtf8();
-        const TaskHead head{task.due, task.completedDate, qint32(title.size()), qint32(notes.size()), task.completed};
+        const TaskHead head{task.due,       task.completedDate, qint32(title.size()), qint32(notes.size()),
+                            task.completed, task.dueIsDay,      task.dueFloats};
         HeldFields held;
         held.m_block.reserve(1 + qsizetype(sizeof head) + title.size() + notes.size() + url.size());
         held.m_block.append(char(Kind::Task)).append(bytesOf(head)).append(title).append(notes).append(url);
@@ -255,6 +256,8 @@ public:
         task.notes = QString::fromUtf8(texts.sliced(head.titleSize, head.notesSize));
         task.url = QString::fromUtf8(texts.sliced(head.titleSize + head.notesSize));
         task.due = head.due;
+        task.dueIsDay = head.dueIsDay;
+        task.dueFloats = head.dueFloats;
         task.completed = head.completed;
         task.completedDate = head.completedDate;
         return task;
@@ -299,6 +302,8 @@ private:
         qint32 titleSize;
         qint32 notesSize;
         bool completed;
+        bool dueIsDay;
+        bool dueFloats;
     };
     // A digest without the padding of its struct: three dates, a flag, five hashes.
     static constexpr qsizetype packedDigestSize = 3 * sizeof(Date) + 1 + 5 * sizeof(size_t);
