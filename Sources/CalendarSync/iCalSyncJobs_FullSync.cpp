@@ -618,6 +618,7 @@ void iCalSyncJobs::waitToFullSync()
 {
     CoreData* manager = CoreData::shared();
     if (!manager) return;
+    manager->storeDuesKeptAtInstants();
     // The series read ahead serve this sync only, and only once all are
     // read: a sync that comes first reads its own.
     if (m_seriesReadAhead && !m_seriesReadAhead->done.load()) {

@@ -161,11 +161,7 @@ std::optional<CalTaskList> iCalSyncJobs::getICalTasksWithCalendars(const CalCale
 
 QSet<QString> iCalSyncJobs::storeTasksDueAtInstants() const
 {
-    QSet<QString> uids;
-    if (!syncEnabled()) return uids;
-    for (const CalTaskPtr& task : m_iCalStore->tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(m_iCalStore->calendars())))
-        if (task->dueDate() && !task->dueIsDay() && !task->dueFloats()) uids.insert(task->uid());
-    return uids;
+    return syncEnabled() ? m_iCalStore->uidsOfTasksDueAtInstants() : QSet<QString>();
 }
 
 std::optional<CalEventList> iCalSyncJobs::getICalEventsWithEventUIDList(const QStringList& uids) const

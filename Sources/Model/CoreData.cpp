@@ -848,7 +848,7 @@ void CoreData::followZoneSupportChange()
     // A due a file gives in a zone or in UTC is an instant and stays one; its
     // reading, taken on the new clock, named another until the full sync
     // below read the file again, and an edit saved meanwhile moved it there.
-    std::vector<std::pair<TaskPtr, Date>> dueInstants;
+    std::vector<std::tuple<TaskPtr, Date, Date>> dueInstants;  // the item, its due, the row's reading of it
     const auto follow = [&] {
         if (displayZoneClockMoves()) {
             const StoredDateWriter stored(Clock::now());
@@ -859,7 +859,7 @@ void CoreData::followZoneSupportChange()
                 readings.emplace_back(item, item->storedReadings(stored));
                 if (item->hasDue() && item->taskType() == 1 && !item->iCalUID().isEmpty()
                     && instantDues.contains(item->iCalUID()))
-                    dueInstants.emplace_back(item, item->dueEnd());
+                    dueInstants.emplace_back(item, item->dueEnd(), readings.back().second.due);
             }
         }
         moved = followDisplayZone();
@@ -877,13 +877,11 @@ void CoreData::followZoneSupportChange()
             // to the full sync, which finds them so in their files, its save
             // told an editor opened meanwhile of a change made elsewhere.
             if (!dueInstants.empty()) {
-                Transaction unit;
-                bool kept = unit.isOpen();
-                for (const auto& [item, due] : dueInstants) {
+                QMutexLocker lock(&m_duesKeptMutex);
+                for (const auto& [item, due, reading] : dueInstants) {
                     item->setDueEnd(due);
-                    kept = kept && item->dehydrate();
+                    m_duesKeptAtInstants.push_back({item->primaryKey(), due, reading});
                 }
-                if (!kept || !unit.commit()) qWarning() << "The dues of the store's tasks could not be stored on the new clock";
             }
         } else if (!readWorkingListRowsAgain()) {
             qWarning() << "The items could not be read again on the new clock; they show so after the next start";
@@ -896,6 +894,33 @@ void CoreData::followZoneSupportChange()
     // Every file is read again on the new clock, and the events beyond the
     // window with it: seconds at 50,000 items, which held the window still.
     m_icalSync->fullSyncOffThisThread();
+}
+
+void CoreData::storeDuesKeptAtInstants()
+{
+    std::vector<DueKept> dues;
+    {
+        QMutexLocker lock(&m_duesKeptMutex);
+        dues.swap(m_duesKeptAtInstants);
+    }
+    if (dues.empty()) return;
+    // Their column alone, in one unit: an editor opened meanwhile reads the
+    // row against its item, and took the former reading for a change made
+    // elsewhere. On the clock now, should it have moved again since; a row
+    // saved since (an edit of its due) keeps what it holds.
+    static CachedStatement update("UPDATE Tasks SET dueEnd=?1 WHERE primaryKey=?2 AND dueEnd=?3");
+    const StoredDateWriter writer(Clock::now());
+    Transaction unit;
+    bool kept = unit.isOpen();
+    for (const DueKept& owed : dues) {
+        if (!kept) break;
+        QueryStatement row(update);
+        RecordStore::bindDouble(row.get(), 1, writer.toDBDate(owed.due).timeIntervalSince1970());
+        row.bind(2, owed.key);
+        RecordStore::bindDouble(row.get(), 3, owed.formerReading.timeIntervalSince1970());
+        kept = row.execute("the due of a store task could not be stored on the new clock");
+    }
+    if (!kept || !unit.commit()) qWarning() << "The dues of the store's tasks could not be stored on the new clock";
 }
 
 // Waits for the search begun ahead; without one, searches now. Under

@@ -193,6 +193,11 @@ public:
     // program's clock follows, and the store's items are read again as a
     // start reads them under the new setting.
     void followZoneSupportChange();
+    // The rows of the store tasks' dues a move of the clock kept at their
+    // instants take those instants' readings on the clock now (the move's
+    // full sync writes them first, off the window's thread: at tens of
+    // thousands the writes held the window a tenth of a second).
+    void storeDuesKeptAtInstants();
     // How many times the way rows hold their times changed in this run (the
     // display zone followed the machine's without zone support, or the
     // support turned): the store's full sync reads its events outside the
@@ -1106,6 +1111,13 @@ private:
     mutable std::unique_ptr<ZoneAhead> m_defaultZoneAhead;
     mutable QMutex m_defaultZoneMutex;
     mutable std::atomic<bool> m_appRootTZAhead{false};
+    QMutex m_duesKeptMutex;
+    struct DueKept {
+        qint64 key;
+        Date due;
+        Date formerReading;  // as the row held it, which only it replaces
+    };
+    std::vector<DueKept> m_duesKeptAtInstants;
     std::atomic<quint64> m_zoneBasisChanges{0};
     void noteZoneBasisChange();
     // The display zone with zone support on, else none (the machine's).

@@ -148,6 +148,9 @@ public:
     // incomplete and must not be taken for the store's whole content.
     CalEventList eventsWithPredicate(const CalPredicate& predicate, CalError* error = nullptr) const;
     CalTaskList tasksWithPredicate(const CalPredicate& predicate, CalError* error = nullptr) const;
+    // The uids of the tasks whose due is a time in a zone or in UTC (an
+    // instant), without building the tasks: asked at every zone pick.
+    QSet<QString> uidsOfTasksDueAtInstants() const;
     // The series (a null occurrence) or its occurrence of that original date.
     CalEventPtr eventWithUID(const QString& uid, const Date& occurrence, CalError* error = nullptr) const;
     CalTaskPtr taskWithUID(const QString& uid, CalError* error = nullptr) const;

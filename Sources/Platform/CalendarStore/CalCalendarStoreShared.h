@@ -262,6 +262,13 @@ public:
         task.completedDate = head.completedDate;
         return task;
     }
+    // A task file's due is a time in a zone or in UTC.
+    bool dueAtInstant() const
+    {
+        if (kind() != Kind::Task) return false;
+        const TaskHead head = read<TaskHead>(1);
+        return head.due && !head.dueIsDay && !head.dueFloats;
+    }
     // The span of an event file kept without its VEVENTs: every occurrence
     // lies within [from, to]; null dates for any other file.
     Date from() const

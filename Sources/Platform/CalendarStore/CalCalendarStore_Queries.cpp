@@ -240,7 +240,6 @@ CalTaskPtr taskOf(const ICalTaskData& data)
     task->setUrl(data.url);
     task->setDueDate(data.due);
     task->setDueIsDay(data.dueIsDay);
-    task->setDueFloats(data.dueFloats);
     task->setIsCompleted(data.completed);
     task->setCompletedDate(data.completedDate);
     return task;
@@ -276,6 +275,17 @@ CalTaskList CalCalendarStore::tasksWithPredicate(const CalPredicate& predicate, 
                            if (file.usable()) tasks << taskFrom(file, calendarCopy);
                    }));
     return tasks;
+}
+
+QSet<QString> CalCalendarStore::uidsOfTasksDueAtInstants() const
+{
+    std::lock_guard lock(m_mutex);
+    ensureIndexedLocked();
+    QSet<QString> uids;
+    for (const CalendarEntry& calendar : m_index->calendars)
+        for (const FileEntry& file : calendar.tasks)
+            if (file.usable() && file.held.dueAtInstant()) uids.insert(file.uid);
+    return uids;
 }
 
 CalEventPtr CalCalendarStore::eventWithUID(const QString& uid, const Date& occurrence, CalError* error) const

@@ -31,11 +31,6 @@ public:
     // read from a file with a due time holds that instant.
     bool dueIsDay() const { return m_dueIsDay; }
     void setDueIsDay(bool day) { m_dueIsDay = day; }
-    // Whether the file gives the due as a time of no zone (floating): it
-    // reads as the same wall time on any clock, where one in a zone or in
-    // UTC keeps its instant.
-    bool dueFloats() const { return m_dueFloats; }
-    void setDueFloats(bool floats) { m_dueFloats = floats; }
     bool isCompleted() const { return m_completed; }
     void setIsCompleted(bool completed) { m_completed = completed; }
     const Date& completedDate() const { return m_completedDate; }
@@ -59,7 +54,6 @@ private:
     QString m_url;
     Date m_dueDate;
     bool m_dueIsDay = false;
-    bool m_dueFloats = false;
     bool m_completed = false;
     Date m_completedDate;
     CalCalendarPtr m_calendar;
