@@ -1,5 +1,7 @@
 #include "StoreWriteJournal.h"
 
+#include "PackedText.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -92,7 +94,9 @@ bool StoreWriteJournal::run(const char* sql, const QString& path, const QByteArr
 StoreWriteJournal::Packed StoreWriteJournal::pack(const QString& path, const QByteArray& bytes, bool landed,
                                                   const QByteArray& sent)
 {
-    return {path, qCompress(bytes, 1), landed, sent.isEmpty() ? QByteArray() : qCompress(sent, 1)};
+    // Stored, not compressed: a row lives until the record of its file is
+    // kept, and packing each cost more than writing it.
+    return {path, packText(bytes, 0), landed, sent.isEmpty() ? QByteArray() : packText(sent, 0)};
 }
 
 void StoreWriteJournal::writeLocked(const std::vector<Packed>& notes)
