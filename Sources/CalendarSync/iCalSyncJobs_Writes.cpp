@@ -653,13 +653,23 @@ int iCalSyncJobs::createNewTasksOnICal(const TaskList& sent)
         return record;
     };
     steps.holds = [&](const QString& uid) { return m_iCalStore->taskWithUID(uid) != nullptr; };
-    steps.write = [&](const TaskPtr& task, const CalTaskPtr& record) {
-        fillICalTask(task, *record, true);
-        CalError error;
-        if (m_iCalStore->saveTask(record, &error)) return true;
-        logWriteFailure("creating the task", task, error);
-        tellChangeRefused(record->calendar() ? record->calendar() : storeCalendarOfItem(task), error);
-        return false;
+    steps.writeAll = [&](const std::vector<std::pair<TaskPtr, CalTaskPtr>>& copies) {
+        CalTaskList records;
+        records.reserve(qsizetype(copies.size()));
+        for (const auto& [task, record] : copies) {
+            fillICalTask(task, *record, true);
+            records << record;
+        }
+        const QList<CalError> errors = m_iCalStore->saveTasks(records);
+        std::vector<bool> written(copies.size(), false);
+        for (size_t i = 0; i < copies.size(); ++i) {
+            const auto& [task, record] = copies[i];
+            written[i] = errors[qsizetype(i)].ok();
+            if (written[i]) continue;
+            logWriteFailure("creating the task", task, errors[qsizetype(i)]);
+            tellChangeRefused(record->calendar() ? record->calendar() : storeCalendarOfItem(task), errors[qsizetype(i)]);
+        }
+        return written;
     };
     steps.flush = [&](qsizetype count) { return storeCopiesAreDurable("new store tasks", count); };
     steps.link = [this](const TaskPtr& task, const CalTask& record) {

@@ -44,24 +44,17 @@ struct Warnings {
 };
 
 // A group among files already there, with uids asked for that are free,
-// taken by a file, asked twice, or the uid of an event the store has (an
+// taken by a file, asked twice, or the uid of an item the store has (an
 // edit), and one without a calendar: each answer is the single save's, and
 // the writer's index orders and finds the files as a new reader of the
-// folder does.
+// folder does. Events and tasks alike.
 TEST_F(GroupSaveTest, AGroupGivesWhatSingleSavesGive)
 {
-    const CalCalendarPtr calendar = newCalendar(QStringLiteral("Work"));
-    const Date start = paris(2014, 3, 10, 9);
-    CalEventList existing;
-    for (const char* uid : {"B-EXISTING", "M-EXISTING", "Y-EXISTING"}) {
-        existing << newEvent(calendar, QString::fromLatin1(uid), QStringLiteral("Before"), start);
-        ASSERT_TRUE(store->saveEvent(existing.last(), CalSpanAllEvents));
-    }
     struct Case {
         const char* uid;
         bool withCalendar;
         CalError::Code code;
-        const char* keptUid;  // the uid the event ends with; null: a new one
+        const char* keptUid;  // the uid the item ends with; null: a new one
     };
     // A uid longer than a file name may be (its file is named shorter).
     const std::string longUid = "L-" + std::string(298, 'L');
@@ -70,65 +63,104 @@ TEST_F(GroupSaveTest, AGroupGivesWhatSingleSavesGive)
         // Its file emptied by another program: written over, the uid kept.
         {"E-EMPTIED", true, CalError::Code::None, "E-EMPTIED"},
         {longUid.c_str(), true, CalError::Code::None, longUid.c_str()},
-        {"M-EXISTING", true, CalError::Code::None, "M-EXISTING"},  // an edit of that event
+        {"M-EXISTING", true, CalError::Code::None, "M-EXISTING"},  // an edit of that item
         {"C-TWICE", true, CalError::Code::None, "C-TWICE"},
         {"C-TWICE", true, CalError::Code::None, nullptr},
         {"Z-FREE", true, CalError::Code::None, "Z-FREE"},
         {"N-NO-CALENDAR", false, CalError::Code::Refused, "N-NO-CALENDAR"},
         {"", true, CalError::Code::None, nullptr},
     };
-    // A file named as a uid asked for, which the store cannot read: not ours.
-    const QString eventsFolder = root() + QStringLiteral("/") + calendar->uid() + QStringLiteral(".calendar/Events");
-    writeBytes(eventsFolder + QStringLiteral("/A-TAKEN.ics"), "not a calendar");
-    writeBytes(eventsFolder + QStringLiteral("/E-EMPTIED.ics"), "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nEND:VCALENDAR\r\n");
-    CalEventList group;
-    for (const Case& c : cases)
-        group << newEvent(c.withCalendar ? calendar : nullptr, QString::fromLatin1(c.uid), QStringLiteral("Group"), start);
-    group << newEvent(calendar, QStringLiteral("A-TAKEN"), QStringLiteral("Group"), start);
-    // Enough new files that the writing helpers start.
-    for (int i = 0; i < 60; ++i) group << newEvent(calendar, QString(), QStringLiteral("Group"), start);
+    const Date start = paris(2014, 3, 10, 9);
+    for (const bool tasks : {false, true}) {
+        SCOPED_TRACE(tasks ? "tasks" : "events");
+        const CalCalendarPtr calendar = newCalendar(tasks ? QStringLiteral("Home") : QStringLiteral("Work"));
+        // Each kind's items as its calls take them, by their uids.
+        struct Item {
+            CalEventPtr event;
+            CalTaskPtr task;
+            QString uid() const { return event ? event->uid() : task->uid(); }
+        };
+        const auto item = [&](const CalCalendarPtr& in, const QString& uid, const QString& title) {
+            if (!tasks) return Item{newEvent(in, uid, title, start), nullptr};
+            auto task = CalTask::task();
+            task->setUidOfNewTask(uid);
+            task->setCalendar(in);
+            task->setTitle(title);
+            task->setDueDate(start);
+            return Item{nullptr, task};
+        };
+        const auto saveAll = [&](const QList<Item>& items) {
+            CalEventList events;
+            CalTaskList records;
+            for (const Item& i : items) i.event ? void(events << i.event) : void(records << i.task);
+            return tasks ? store->saveTasks(records) : store->saveEvents(events, CalSpanAllEvents);
+        };
+        const auto titleOf = [&](const std::shared_ptr<CalCalendarStore>& s, const QString& uid) {
+            if (tasks) {
+                const CalTaskPtr read = s->taskWithUID(uid);
+                return read ? read->title() : QString();
+            }
+            const CalEventPtr read = s->eventWithUID(uid, Date());
+            return read ? read->title() : QString();
+        };
+        for (const char* uid : {"B-EXISTING", "M-EXISTING", "Y-EXISTING"})
+            for (const CalError& error : saveAll({item(calendar, QString::fromLatin1(uid), QStringLiteral("Before"))}))
+                ASSERT_TRUE(error.ok());
+        // A file named as a uid asked for, which the store cannot read: not ours.
+        const QString folder = root() + QStringLiteral("/") + calendar->uid() + QStringLiteral(".calendar/")
+                               + (tasks ? QStringLiteral("Tasks") : QStringLiteral("Events"));
+        writeBytes(folder + QStringLiteral("/A-TAKEN.ics"), "not a calendar");
+        writeBytes(folder + QStringLiteral("/E-EMPTIED.ics"), "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nEND:VCALENDAR\r\n");
+        QList<Item> group;
+        for (const Case& c : cases)
+            group << item(c.withCalendar ? calendar : nullptr, QString::fromLatin1(c.uid), QStringLiteral("Group"));
+        group << item(calendar, QStringLiteral("A-TAKEN"), QStringLiteral("Group"));
+        // Enough new files that the writing helpers start.
+        for (int i = 0; i < 60; ++i) group << item(calendar, QString(), QStringLiteral("Group"));
 
-    Warnings warnings;
-    QList<CalError> errors;
-    {
-        CalCalendarStore::WriteBatch batch(store);
-        errors = store->saveEvents(group, CalSpanAllEvents);
-        ASSERT_TRUE(batch.commit());
-    }
-    ASSERT_EQ(errors.size(), group.size());
-    QSet<QString> uids;
-    for (qsizetype i = 0; i < group.size(); ++i) {
-        SCOPED_TRACE(i);
-        const Case c = i < qsizetype(cases.size()) ? cases[size_t(i)] : Case{"", true, CalError::Code::None, nullptr};
-        EXPECT_EQ(errors[i].code, c.code) << errors[i].text.toStdString();
-        if (c.keptUid) EXPECT_EQ(group[i]->uid(), QString::fromLatin1(c.keptUid));
-        else EXPECT_FALSE(group[i]->uid().isEmpty() || group[i]->uid() == QLatin1String("C-TWICE"));
-        if (!errors[i].ok()) continue;
-        EXPECT_FALSE(uids.contains(group[i]->uid())) << "one file per event";
-        uids.insert(group[i]->uid());
-        const CalEventPtr read = store->eventWithUID(group[i]->uid(), Date());
-        ASSERT_TRUE(read);
-        EXPECT_EQ(read->title(), QStringLiteral("Group"));
-        EXPECT_EQ(store->eventFilePath(group[i]->uid()).section(QLatin1Char('/'), 0, -2), eventsFolder);
-        EXPECT_LE(QFile::encodeName(QFileInfo(store->eventFilePath(group[i]->uid())).fileName()).size(), 255);
-    }
-    // The emptied file is the event's own now, and read as it by others.
-    EXPECT_EQ(CalCalendarStore::create(root())->eventFilePath(QStringLiteral("E-EMPTIED")),
-              eventsFolder + QStringLiteral("/E-EMPTIED.ics"));
-    EXPECT_NE(group[qsizetype(cases.size())]->uid(), QStringLiteral("A-TAKEN"));
-    EXPECT_EQ(readBytes(eventsFolder + QStringLiteral("/A-TAKEN.ics")), QByteArray("not a calendar"));
+        Warnings warnings;
+        QList<CalError> errors;
+        {
+            CalCalendarStore::WriteBatch batch(store);
+            errors = saveAll(group);
+            ASSERT_TRUE(batch.commit());
+        }
+        ASSERT_EQ(errors.size(), group.size());
+        QSet<QString> uids;
+        for (qsizetype i = 0; i < group.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Case c = i < qsizetype(cases.size()) ? cases[size_t(i)] : Case{"", true, CalError::Code::None, nullptr};
+            const QString uid = group[i].uid();
+            EXPECT_EQ(errors[i].code, c.code) << errors[i].text.toStdString();
+            if (c.keptUid) EXPECT_EQ(uid, QString::fromLatin1(c.keptUid));
+            else EXPECT_FALSE(uid.isEmpty() || uid == QLatin1String("C-TWICE"));
+            if (!errors[i].ok()) continue;
+            EXPECT_FALSE(uids.contains(uid)) << "one file per item";
+            uids.insert(uid);
+            EXPECT_EQ(titleOf(store, uid), QStringLiteral("Group"));
+            EXPECT_EQ(store->filePathOf(uid, tasks).section(QLatin1Char('/'), 0, -2), folder);
+            EXPECT_LE(QFile::encodeName(QFileInfo(store->filePathOf(uid, tasks)).fileName()).size(), 255);
+        }
+        // The emptied file is the item's own now, and read as it by others.
+        const auto reader = CalCalendarStore::create(root());
+        EXPECT_EQ(reader->filePathOf(QStringLiteral("E-EMPTIED"), tasks), folder + QStringLiteral("/E-EMPTIED.ics"));
+        for (const QString& uid : std::as_const(uids)) EXPECT_EQ(titleOf(reader, uid), QStringLiteral("Group")) << qPrintable(uid);
+        EXPECT_NE(group[qsizetype(cases.size())].uid(), QStringLiteral("A-TAKEN"));
+        EXPECT_EQ(readBytes(folder + QStringLiteral("/A-TAKEN.ics")), QByteArray("not a calendar"));
+        EXPECT_EQ(warnings.seen, QStringList());
+        if (tasks) continue;
 
-    // Events of one start come in the order of their files: the writer's
-    // lists must be ordered as a new reader lists the folder.
-    const auto order = [&](const std::shared_ptr<CalCalendarStore>& s) {
-        QStringList seen;
-        for (const CalEventPtr& e : s->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
-                 paris(2014, 3, 1), paris(2014, 3, 31), s->calendars())))
-            seen << e->uid() + QLatin1Char(' ') + e->title();
-        return seen.join(QLatin1Char('\n')).toStdString();
-    };
-    EXPECT_EQ(order(store), order(CalCalendarStore::create(root())));
-    EXPECT_EQ(warnings.seen, QStringList());
+        // Events of one start come in the order of their files: the writer's
+        // lists must be ordered as a new reader lists the folder.
+        const auto order = [&](const std::shared_ptr<CalCalendarStore>& s) {
+            QStringList seen;
+            for (const CalEventPtr& e : s->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
+                     paris(2014, 3, 1), paris(2014, 3, 31), s->calendars())))
+                seen << e->uid() + QLatin1Char(' ') + e->title();
+            return seen.join(QLatin1Char('\n')).toStdString();
+        };
+        EXPECT_EQ(order(store), order(reader));
+    }
 }
 
 // The Events folder turned into a link to a folder outside between two

@@ -202,7 +202,7 @@ bool CalCalendarStore::saveCalendar(const CalCalendarPtr& calendar, CalError* er
                                                     QStringLiteral("cannot write ") + folder + QLatin1Char('/') + infoFile));
     }
     CalendarEntry fresh;
-    fresh.folder = folder;
+    fresh.setFolder(folder);
     scanCalendarLocked(&fresh, entry, {});
     if (isNew) {
         // In the order a listing gives (which copy of a uid several calendars
@@ -943,6 +943,18 @@ ICalTaskData mergedOntoOutside(ICalTaskData ours, const ICalTaskData& lastRead, 
     return ours;
 }
 
+ICalTaskData taskDataOf(const CalTask& task)
+{
+    ICalTaskData data;
+    data.title = task.title();
+    data.notes = task.notes();
+    data.url = task.url();
+    data.due = task.dueDate();
+    data.completed = task.isCompleted();
+    data.completedDate = task.completedDate();
+    return data;
+}
+
 ICalEventFields fieldsOf(const CalEvent& event)
 {
     ICalEventFields fields;
@@ -1287,20 +1299,44 @@ bool CalCalendarStore::saveEvent(const CalEventPtr& event, int span, CalError* e
     return reportCalError(error, CalError::none());
 }
 
-// A new event's file as a group save builds, writes and indexes it.
-struct CalCalendarStore::NewEventFile {
-    qsizetype at = 0;  // the event's place in the call
+// A new item's file as a group save builds, writes and indexes it.
+struct CalCalendarStore::NewFile {
+    qsizetype at = 0;  // the item's place in the call
     CalendarEntry* calendar = nullptr;
     int folderFd = -1;  // its folder, opened for the call
     QString uid;
     QString path;
-    ICalEventFields fields;
+    ICalEventFields fields;  // an event's
+    ICalTaskData task;       // a task's
     QString refused;  // a link on the way
     QString failed;   // why the write failed
     FileEntry entry;  // what the index keeps of the file written
     bool readBack = false;  // the document could not be read in memory: the file is read
     QByteArray text;        // as written
     bool written() const { return refused.isEmpty() && failed.isEmpty(); }
+};
+
+// The new files of one group save, placed in their folders: each calendar
+// is asked once whether it takes writes, and each folder opened once.
+struct CalCalendarStore::NewFiles {
+    explicit NewFiles(bool ofTasks) : tasks(ofTasks) {}
+    ~NewFiles()
+    {
+        for (const OpenFolder& open : std::as_const(folders))
+            if (open.fd >= 0) ::close(open.fd);
+    }
+    NewFiles(const NewFiles&) = delete;
+    NewFiles& operator=(const NewFiles&) = delete;
+    struct OpenFolder {
+        int fd = -1;
+        QString problem;
+        bool linked = false;
+    };
+    bool tasks;
+    std::vector<NewFile> files;
+    QSet<QString> taken;
+    QHash<const CalendarEntry*, CalError> refusals;
+    QHash<QString, OpenFolder> folders;
 };
 
 namespace {
@@ -1315,21 +1351,60 @@ constexpr size_t filesPerJournalRun = 128;
 
 }  // namespace
 
+CalCalendarStore::NewFile* CalCalendarStore::placeNewFileLocked(NewFiles& group, qsizetype at, CalendarEntry* target,
+                                              const QString& itemUid, PendingWrites* pending, CalError* result)
+{
+    auto refusal = group.refusals.constFind(target);
+    if (refusal == group.refusals.cend()) {
+        CalError refused;
+        refusesWritesLocked(target, &refused, group.tasks ? QStringLiteral("task") : QStringLiteral("event"));
+        refusal = group.refusals.insert(target, refused);
+    }
+    if (!refusal->ok()) {
+        *result = *refusal;
+        return nullptr;
+    }
+    const QString folder = target->folder + QLatin1Char('/') + (group.tasks ? tasksFolder : eventsFolder);
+    auto open = group.folders.find(folder);
+    if (open == group.folders.end()) {
+        // Its links are checked once, as it is opened; each file by its name in it.
+        NewFiles::OpenFolder opened;
+        opened.fd = openFolderUnderRoot(m_root, folder, &opened.problem, &opened.linked);
+        open = group.folders.insert(folder, opened);
+        openFilesystemOfLocked(folder, pending);
+    }
+    NewFile& file = group.files.emplace_back();
+    file.at = at;
+    file.calendar = target;
+    file.folderFd = open->fd;
+    if (open->fd < 0) {
+        (open->linked ? file.refused : file.failed) = open->problem;
+        file.path = folder + QLatin1Char('/') + fileNameOf(fileUidOf(itemUid));
+        return &file;
+    }
+    // A uid whose name another file holds on the disk gets a new one as
+    // its file is linked in (no lookup of each name here, but of a name
+    // a removed file of the uid had).
+    QString uid = fileUidOf(itemUid);
+    QString path = folder + QLatin1Char('/') + newFileNameLocked(folder, group.tasks, uid);
+    if (!uid.isEmpty() && group.taken.contains(path)) path = folder + QLatin1Char('/') + fileNameOf(uid);
+    if (uid.isEmpty() || group.taken.contains(path)) {
+        uid = newUid();
+        path = folder + QLatin1Char('/') + fileNameOf(uid);
+    }
+    file.uid = uid;
+    file.path = path;
+    group.taken.insert(file.path);
+    return &file;
+}
+
 QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int span)
 {
     QList<CalError> results(events.size());
     std::lock_guard lock(m_mutex);
     ensureIndexedLocked();
     PendingWrites* pending = openBatchLocked();
-    std::vector<NewEventFile> files;
-    QSet<QString> taken;
-    QHash<const CalendarEntry*, CalError> refusals;  // asked once per calendar
-    struct OpenFolder {
-        int fd = -1;
-        QString problem;
-        bool linked = false;
-    };
-    QHash<QString, OpenFolder> folders;
+    NewFiles group(false);
     for (qsizetype i = 0; i < events.size(); ++i) {
         const CalEventPtr& event = events[i];
         CalendarEntry* target = event ? calendarEntryLocked(event->calendar() ? event->calendar()->uid() : QString()) : nullptr;
@@ -1340,75 +1415,77 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
             saveEvent(event, span, &results[i]);
             continue;
         }
-        auto refusal = refusals.constFind(target);
-        if (refusal == refusals.cend()) {
-            CalError refused;
-            refusesWritesLocked(target, &refused, QStringLiteral("event"));
-            refusal = refusals.insert(target, refused);
-        }
-        if (!refusal->ok()) {
-            results[i] = *refusal;
-            continue;
-        }
-        const QString folder = target->folder + QLatin1Char('/') + eventsFolder;
-        auto open = folders.find(folder);
-        if (open == folders.end()) {
-            // Its links are checked once, as it is opened; each file by its name in it.
-            OpenFolder opened;
-            opened.fd = openFolderUnderRoot(m_root, folder, &opened.problem, &opened.linked);
-            open = folders.insert(folder, opened);
-            openFilesystemOfLocked(folder, pending);
-        }
-        NewEventFile file;
-        file.at = i;
-        file.calendar = target;
-        file.folderFd = open->fd;
-        if (open->fd < 0) {
-            (open->linked ? file.refused : file.failed) = open->problem;
-            file.path = folder + QLatin1Char('/') + fileNameOf(fileUidOf(event->uid()));
-            files.push_back(std::move(file));
-            continue;
-        }
-        // A uid whose name another file holds on the disk gets a new one as
-        // its file is linked in (no lookup of each name here, but of a name
-        // a removed file of the uid had).
-        QString uid = fileUidOf(event->uid());
-        QString path = folder + QLatin1Char('/') + newFileNameLocked(folder, false, uid);
-        if (!uid.isEmpty() && taken.contains(path)) path = folder + QLatin1Char('/') + fileNameOf(uid);
-        if (uid.isEmpty() || taken.contains(path)) {
-            uid = newUid();
-            path = folder + QLatin1Char('/') + fileNameOf(uid);
-        }
-        file.uid = uid;
-        file.path = path;
-        file.fields = fieldsOf(*event);
-        taken.insert(file.path);
-        files.push_back(std::move(file));
+        if (NewFile* file = placeNewFileLocked(group, i, target, event->uid(), pending, &results[i]))
+            file->fields = fieldsOf(*event);
     }
-    const auto closeFolders = qScopeGuard([&folders] {
-        for (const OpenFolder& open : std::as_const(folders))
-            if (open.fd >= 0) ::close(open.fd);
-    });
+    writeNewFilesLocked(group, pending, results);
+    for (const NewFile& file : group.files) {
+        if (!file.written()) continue;
+        const CalEventPtr& event = events[file.at];
+        // A file of a uid an earlier calendar holds too is that calendar's copy.
+        event->m_uid = m_index->inSeveralCalendars[0].isEmpty() ? file.uid
+                                                                : uidOfFileLocked(file.calendar, false, file.path, file.uid);
+        event->m_occurrence = event->startDate();
+        event->m_detached = false;
+    }
+    return results;
+}
 
+QList<CalError> CalCalendarStore::saveTasks(const CalTaskList& tasks)
+{
+    QList<CalError> results(tasks.size());
+    std::lock_guard lock(m_mutex);
+    ensureIndexedLocked();
+    PendingWrites* pending = openBatchLocked();
+    NewFiles group(true);
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const CalTaskPtr& task = tasks[i];
+        CalendarEntry* target = task ? calendarEntryLocked(task->calendar() ? task->calendar()->uid() : QString()) : nullptr;
+        const auto writable = [](const Date& date) { return !date || ICalendarFile::canWrite(date); };
+        // As saveTask saves it where it is not a new task's file written with others.
+        if (!pending || !target || locateTaskLocked(task->uid()) || !writable(task->dueDate())
+            || !writable(task->completedDate())) {
+            saveTask(task, &results[i]);
+            continue;
+        }
+        if (NewFile* file = placeNewFileLocked(group, i, target, task->uid(), pending, &results[i]))
+            file->task = taskDataOf(*task);
+    }
+    writeNewFilesLocked(group, pending, results);
+    for (const NewFile& file : group.files)
+        if (file.written())
+            tasks[file.at]->m_uid = m_index->inSeveralCalendars[1].isEmpty()
+                                        ? file.uid
+                                        : uidOfFileLocked(file.calendar, true, file.path, file.uid);
+    return results;
+}
+
+void CalCalendarStore::writeNewFilesLocked(NewFiles& group, PendingWrites* pending, QList<CalError>& results)
+{
+    std::vector<NewFile>& files = group.files;
     // Building the text and writing the file touch nothing of the store:
     // a few threads do it while this one holds the store. Each takes a run
     // of files at a time: it builds them, journals them together, then links
     // them in.
     std::atomic<size_t> next{0};
-    const auto build = [&](NewEventFile& file, std::unique_ptr<ICalendarFile>& document, QByteArray& bytes) {
+    const auto build = [&](NewFile& file, std::unique_ptr<ICalendarFile>& document, QByteArray& bytes) {
         document = ICalendarFile::newCalendar();
-        document->writeMaster(file.uid, file.fields);
-        document->settleStartOnRule();
+        if (group.tasks) {
+            document->writeTask(file.uid, file.task);
+        } else {
+            document->writeMaster(file.uid, file.fields);
+            document->settleStartOnRule();
+        }
         bytes = document->toBytes();
         if (bytes.size() <= largestFile) return true;
         file.refused = oversizeProblem(file.path);  // refused, as a write through a link is
         return false;
     };
-    const auto write = [&](NewEventFile& file, std::unique_ptr<ICalendarFile> document, QByteArray bytes) {
+    const auto write = [&](NewFile& file, std::unique_ptr<ICalendarFile> document, QByteArray bytes) {
         struct stat written {};
         bool linked = false;
         QString problem;
-        // A name taken on the disk: the event takes a new uid, and the
+        // A name taken on the disk: the item takes a new uid, and the
         // file is built again around it, and journaled on its own.
         for (int attempt = 0; attempt < 8; ++attempt) {
             if (attempt > 0) {
@@ -1421,7 +1498,7 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
             const QByteArray name = QFile::encodeName(QFileInfo(file.path).fileName());
             problem = writeBeside(file.folderFd, name, bytes, &written, &linked, true, &nameTaken);
             // A file another program emptied under the uid's name is
-            // the event's own: it takes its place, its uid kept.
+            // the item's own: it takes its place, its uid kept.
             if (nameTaken && attempt == 0 && holdsNothing(file.folderFd, name)) {
                 nameTaken = false;
                 problem = writeBeside(file.folderFd, name, bytes, &written, &linked, false);
@@ -1439,6 +1516,14 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
         entry.fingerprint = fingerprint(bytes);
         file.text = bytes;
         QString unread;
+        if (group.tasks) {
+            auto data = document->task(&unread);
+            file.readBack = !data || data->uid.isEmpty() || !unread.isEmpty();
+            if (file.readBack) return;
+            entry.uid = data->uid;
+            entry.held = HeldFields::ofTask(*data);
+            return;
+        }
         auto data = document->events(&unread);
         file.readBack = !data || data->uid.isEmpty() || !unread.isEmpty();
         if (file.readBack) return;
@@ -1478,7 +1563,7 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
     buildAndWrite();
     for (std::thread& thread : threads) thread.join();
 
-    for (NewEventFile& file : files) {
+    for (NewFile& file : files) {
         CalError& result = results[file.at];
         if (!file.refused.isEmpty()) {
             logOnceLocked(file.path, file.refused);
@@ -1492,58 +1577,51 @@ QList<CalError> CalCalendarStore::saveEvents(const CalEventList& events, int spa
         pending->files.insert(file.path);
         pending->folders.insert(QFileInfo(file.path).absolutePath());
         m_writtenTexts.insert(file.path, std::exchange(file.text, {}));
-        const CalEventPtr& event = events[file.at];
-        event->m_uid = file.uid;
-        event->m_occurrence = event->startDate();
-        event->m_detached = false;
         result = CalError::none();
     }
-    indexNewEventFilesLocked(files);
-    // A file of a uid an earlier calendar holds too is that calendar's copy.
-    for (const NewEventFile& file : files)
-        if (file.written() && !m_index->inSeveralCalendars[0].isEmpty())
-            events[file.at]->m_uid = uidOfFileLocked(file.calendar, false, file.path, file.uid);
-    return results;
+    indexNewFilesLocked(files, group.tasks);
 }
 
 // The files of a group save join their calendars' lists at once, sorted
 // and merged in one pass: one sorted insert each moved the list's tail
 // every time, which grew with the square of the calendar's files.
-void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files)
+void CalCalendarStore::indexNewFilesLocked(std::vector<NewFile>& files, bool tasks)
 {
     const auto byPath = [](const FileEntry& a, const FileEntry& b) { return a.path < b.path; };
     QHash<CalendarEntry*, QList<FileEntry>> joining;
-    for (NewEventFile& file : files) {
+    for (NewFile& file : files) {
         if (!file.written()) continue;
-        QList<FileEntry>& list = file.calendar->events;
+        QList<FileEntry>& list = tasks ? file.calendar->tasks : file.calendar->events;
         const auto at = filePlaceIn(list, file.path);
         // A path the index knows already (a file gone meanwhile) is replaced
         // in place; one the document cannot say is read from the disk.
         if (file.readBack)
-            reindexFileLocked(file.calendar, false, file.path);
+            reindexFileLocked(file.calendar, tasks, file.path);
         else if (at != list.end() && at->path == file.path)
-            reindexFileLocked(file.calendar, false, file.path, &file.entry);
+            reindexFileLocked(file.calendar, tasks, file.path, &file.entry);
         else
             joining[file.calendar].append(std::move(file.entry));
     }
-    QHash<QString, Index::UidFiles>& counts = m_index->filesOfUid[0];
+    QHash<QString, Index::UidFiles>& counts = m_index->filesOfUid[tasks];
     // The uids' entries as the lists are before any joins.
     QStringList joiningUids;
     for (const QList<FileEntry>& entries : std::as_const(joining))
         for (const FileEntry& entry : entries) {
-            m_index->entryOf(entry.uid, false);
+            m_index->entryOf(entry.uid, tasks);
             joiningUids << entry.uid;
         }
     bool shared = false;
     for (auto it = joining.begin(); it != joining.end(); ++it) {
-        QList<FileEntry>& list = it.key()->events;
+        QList<FileEntry>& list = tasks ? it.key()->tasks : it.key()->events;
         const qsizetype before = list.size();
         std::sort(it->begin(), it->end(), byPath);
-        list.reserve(before + it->size());
+        // Grown by half at least: reserved to the size, each group's join
+        // moved the whole list again.
+        if (list.capacity() < before + it->size()) list.reserve(std::max(before + it->size(), before + before / 2));
         for (FileEntry& entry : *it) {
             entry.duplicate = false;
             Index::UidFiles& ofUid = counts[entry.uid];
-            if (m_index->inSeveralCalendars[0].contains(entry.uid)) shared = true;
+            if (m_index->inSeveralCalendars[tasks].contains(entry.uid)) shared = true;
             // The only file of its uid is named by it; others are named by
             // the count below.
             entry.named = ++ofUid.files == 1;
@@ -1557,7 +1635,7 @@ void CalCalendarStore::indexNewEventFilesLocked(std::vector<NewEventFile>& files
     }
     // A uid that another file holds too: which one counts is settled anew.
     if (shared) return resolveDuplicatesLocked(m_index.get(), true);
-    for (const QString& uid : std::as_const(joiningUids)) m_index->settle(uid, false);
+    for (const QString& uid : std::as_const(joiningUids)) m_index->settle(uid, tasks);
 }
 
 bool CalCalendarStore::removeEvent(const CalEventPtr& event, int span, CalError* error)
@@ -1717,13 +1795,7 @@ bool CalCalendarStore::saveTask(const CalTaskPtr& task, CalError* error)
     for (const Date& date : {task->dueDate(), task->completedDate()})
         if (date && !ICalendarFile::canWrite(date))
             return reportCalError(error, CalError::make(CalError::Code::Refused, QStringLiteral("a date beyond the year 3000")));
-    ICalTaskData data;
-    data.title = task->title();
-    data.notes = task->notes();
-    data.url = task->url();
-    data.due = task->dueDate();
-    data.completed = task->isCompleted();
-    data.completedDate = task->completedDate();
+    ICalTaskData data = taskDataOf(*task);
 
     const auto location = locateTaskLocked(task->uid());
     CalendarEntry* source = location ? location->calendar : nullptr;

@@ -301,6 +301,9 @@ public:
     // order. Inside a WriteBatch the files of new events are built and
     // written by a few threads at once and indexed together.
     QList<CalError> saveEvents(const CalEventList& events, int span);
+    // Many tasks, each as saveTask would save it, one answer each in their
+    // order; new tasks' files are written together as saveEvents writes them.
+    QList<CalError> saveTasks(const CalTaskList& tasks);
     bool removeEvent(const CalEventPtr& event, int span, CalError* error = nullptr);
     bool saveTask(const CalTaskPtr& task, CalError* error = nullptr);
     bool removeTask(const CalTaskPtr& task, CalError* error = nullptr);
@@ -397,8 +400,14 @@ private:
     static bool linkNewFile(int folderFd, const QByteArray& name, const QByteArray& bytes, unsigned mode,
                             struct stat* written, QString* problem, bool* taken = nullptr);
     static int openFolderUnderRoot(const QString& root, const QString& folder, QString* problem, bool* linked);
-    struct NewEventFile;
-    void indexNewEventFilesLocked(std::vector<NewEventFile>& files);
+    struct NewFile;
+    struct NewFiles;
+    // Places a new file of the item in the group (nullptr where its
+    // calendar refuses writes, the result saying why).
+    NewFile* placeNewFileLocked(NewFiles& group, qsizetype at, CalendarEntry* target, const QString& itemUid,
+                                PendingWrites* pending, CalError* result);
+    void writeNewFilesLocked(NewFiles& group, PendingWrites* pending, QList<CalError>& results);
+    void indexNewFilesLocked(std::vector<NewFile>& files, bool tasks);
     bool flushLocked(PendingWrites* pending, CalError* error);
     // Flushes each path; answers those that could not be made durable.
     static QStringList flushPaths(const QStringList& paths, int flags);

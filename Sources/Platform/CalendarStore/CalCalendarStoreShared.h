@@ -140,6 +140,7 @@ public:
         return sibling;
     }
     // Whether this path's folder is `calendar`/`sub`/, compared in place.
+    bool isInFolder(quint32 number) const { return m_folder == number; }
     bool isIn(QStringView calendar, QStringView sub) const
     {
         const QString& folder = this->folder();
@@ -394,6 +395,10 @@ auto filePlaceIn(Files& files, const QString& path)
 
 struct CalCalendarStore::CalendarEntry {
     QString folder;
+    // The numbers of its Events and Tasks folders' paths: a file sought by
+    // its name is sought there without comparing the folders' texts.
+    quint32 filesFolders[2] = {0, 0};
+    void setFolder(const QString& path);
     CalCalendar calendar;
     quint64 infoFingerprint = 0;
     bool infoRead = false;  // the calendar's fields come from its Info.plist
@@ -759,5 +764,12 @@ auto locateIn(IndexType& index, const QString& uid, bool tasks)
 }
 
 }  // namespace CalCalendarStoreShared
+
+inline void CalCalendarStore::CalendarEntry::setFolder(const QString& path)
+{
+    folder = path;
+    filesFolders[0] = CalStoreFolders::numberOf(path + QLatin1Char('/') + CalCalendarStoreShared::eventsFolder + QLatin1Char('/'));
+    filesFolders[1] = CalStoreFolders::numberOf(path + QLatin1Char('/') + CalCalendarStoreShared::tasksFolder + QLatin1Char('/'));
+}
 
 using namespace CalCalendarStoreShared;

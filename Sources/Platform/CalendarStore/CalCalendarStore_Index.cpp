@@ -216,7 +216,7 @@ void CalCalendarStore::scanRootLocked(Index* index, const Index* previous, bool 
             for (const CalendarEntry& entry : previous->calendars)
                 if (entry.folder == folder) before = &entry;
         CalendarEntry entry;
-        entry.folder = folder;
+        entry.setFolder(folder);
         const QString uid = QFileInfo(folder).fileName().chopped(calendarSuffix.size());
         if (before && !dirtyCalendars.contains(uid) && QFileInfo(folder).isDir()) {
             index->calendars << *before;
@@ -673,7 +673,10 @@ const CalCalendarStore::FileEntry* CalCalendarStore::Index::fileNamedAfter(const
         const QList<FileEntry>& files = tasks ? calendar.tasks : calendar.events;
         if (files.isEmpty()) continue;
         const CalStorePath& first = files.front().path;
-        const CalStorePath sought = first.isIn(calendar.folder, sub)
+        const bool inItsFolder = calendar.filesFolders[tasks ? 1 : 0] != 0
+                                     ? first.isInFolder(calendar.filesFolders[tasks ? 1 : 0])
+                                     : first.isIn(calendar.folder, sub);
+        const CalStorePath sought = inItsFolder
                                         ? first.icsBeside(uid)
                                         : CalStorePath(calendar.folder + QLatin1Char('/') + sub + QLatin1Char('/') + uid + QStringLiteral(".ics"));
         const auto at = filePlaceIn(files, sought);
