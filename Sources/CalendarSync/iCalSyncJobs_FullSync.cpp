@@ -686,6 +686,7 @@ void iCalSyncJobs::waitToFullSync()
         stopSeriesReadAhead();
         m_seriesReadAhead.reset();
     }
+    if (m_iCalStore) m_iCalStore->forgetReadTexts();
 
     // Nothing written since the start loaded the lists (no store, or one
     // that changed nothing): they are what a reload would read.

@@ -200,13 +200,14 @@ void iCalSyncJobs::recordFileTakenIn(qint64 itemKey, const QString& uid, bool ta
         const QByteArray written = ownWriteSince(uid, task, version->text);
         if (written != version->text) {
             version->text = written;
+            version->packed.clear();
             version->size = written.size();
             version->digest = CalCalendarStore::digestOf(written);
         }
     }
     const iCalSync::StoreFileRecord record{version->calendarUid, version->fileName, version->uid, version->size,
                                            qint64(version->inode), version->modified, qint64(version->digest),
-                                           version->text, {}};
+                                           version->text, {}, version->packed};
     // Failed, it spoils the caller's unit: rows taken in without the version
     // they came from would make the next write go over the file as it is then.
     if (!iCalSync::keepStoreFileRecord(itemKey, record))

@@ -166,7 +166,7 @@ bool iCalSync::keepStoreFileRecord(qint64 itemKey, const StoreFileRecord& record
     QueryStatement keep(statement);
     keep.bind(1, itemKey).bind(2, record.calendarUid).bind(3, record.fileName).bind(4, record.uid);
     keep.bind(5, record.size).bind(6, record.inode).bind(7, record.modified).bind(8, record.digest);
-    keep.bindBlob(9, packText(record.text)).bind(10, itemKey);
+    keep.bindBlob(9, record.packed.isEmpty() ? packText(record.text) : record.packed).bind(10, itemKey);
     return keep.isValid() && keep.execute("Calendar store: the record of a file taken in could not be kept");
 }
 

@@ -187,6 +187,7 @@ public:
         qint64 digest = 0;
         QByteArray text;
         QByteArray base;
+        QByteArray packed;  // the text packed already, where it was (kept, not read back)
     };
     [[nodiscard]] static bool keepStoreFileRecord(qint64 itemKey, const StoreFileRecord& record);
     static std::optional<StoreFileRecord> storeFileRecord(qint64 itemKey);

@@ -546,17 +546,44 @@ std::optional<CalCalendarStore::FileVersion> CalCalendarStore::fileVersion(const
     version.uid = uid;
     version.task = task;
     const auto written = m_writtenTexts.constFind(path);
-    if (written != m_writtenTexts.cend() && written->size() == location->file->size
-        && fingerprint(*written) == location->file->fingerprint) {
+    const auto read = m_readTexts.constFind(path);
+    const auto isTheIndexs = [&](const QByteArray& text) {
+        return text.size() == location->file->size && fingerprint(text) == location->file->fingerprint;
+    };
+    std::optional<ReadText> asRead;
+    if (written != m_writtenTexts.cend() && isTheIndexs(*written)) {
         version.text = *written;
+    } else if (read != m_readTexts.cend() && isTheIndexs(read->text)) {
+        asRead = *read;
     } else {
         QString unread;
         version.text = readRegularFile(path, largestFile, &unread);
         if (!unread.isEmpty()) return std::nullopt;
     }
     if (written != m_writtenTexts.cend()) m_writtenTexts.erase(written);
-    statVersion(path, &version);
+    if (read != m_readTexts.cend()) {
+        m_readTextBytes -= read->text.size();
+        m_readTexts.erase(read);
+    }
+    if (!asRead) {
+        statVersion(path, &version);
+        return version;
+    }
+    version.text = asRead->text;
+    version.packed = asRead->packed;
+    version.size = version.text.size();
+    version.digest = location->file->fingerprint;
+    version.inode = asRead->inode;
+    version.modified = asRead->modified;
     return version;
+}
+
+void CalCalendarStore::forgetReadTexts()
+{
+    std::lock_guard lock(m_mutex);
+    m_readTexts.clear();
+    m_readTexts.squeeze();
+    m_readTextBytes = 0;
 }
 
 QList<CalCalendarStore::FileVersion> CalCalendarStore::takeWrittenVersions()

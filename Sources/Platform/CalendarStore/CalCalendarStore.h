@@ -217,6 +217,7 @@ public:
         qint64 modified = 0;  // milliseconds since 1970, the file system's clock
         quint64 digest = 0;
         QByteArray text;
+        QByteArray packed;  // the text as packText packs it, where packed already
         bool task = false;  // a task's file (else an event's)
     };
     // The digest a FileVersion holds of a text.
@@ -233,6 +234,9 @@ public:
     // (and not handed out by fileVersion since), each as the index holds it
     // still; a file changed again since is left out. The texts are not kept.
     QList<FileVersion> takeWrittenVersions();
+    // Lets go of the texts the scans kept for fileVersion (a full sync's
+    // end: what it did not take in is read again when it is).
+    void forgetReadTexts();
     // Counts a version's text, not the file as it is now, as the one the
     // organizer last took in, until forgotten (or, for an event, taken in),
     // as keepTakenInVersion does. False (nothing kept) when the file is
@@ -337,8 +341,16 @@ private:
                         const QSet<QString>& rereadFiles) const;
     void scanCalendarLocked(CalendarEntry* entry, const CalendarEntry* previous, const QSet<QString>& rereadFiles) const;
     // notes: where the problems go instead of the log (a thread other than the scanning one).
+    // A file's text as a scan read it, with what its open file said.
+    struct ReadText {
+        QByteArray text;
+        QByteArray packed;
+        quint64 inode = 0;
+        qint64 modified = 0;
+    };
+    // read: where its text goes, when it was read.
     FileEntry readFileLocked(const QFileInfo& info, bool tasks, const FileEntry* old, bool reread,
-                             QStringList* notes = nullptr) const;
+                             QStringList* notes = nullptr, ReadText* read = nullptr) const;
     // known: what the last scan read of the folder, by file name.
     QList<FileEntry> readFilesLocked(const QList<QFileInfo>& listing, bool tasks,
                                      const QHash<QString, const FileEntry*>& known, const QSet<QString>& rereadFiles) const;
@@ -507,6 +519,13 @@ private:
     // The texts of the files written since the organizer last asked (by
     // path): it keeps each as the version it wrote without reading it back.
     mutable QHash<QString, QByteArray> m_writtenTexts;
+    // The texts the scans read of the files the organizer may take in next
+    // (tasks, event files held whole), by path, up to a budget: the record
+    // of a file taken in is the version its items were read from, with its
+    // inode and time as read, not the file read again (which may have
+    // changed since, and would be recorded as taken in).
+    mutable QHash<QString, ReadText> m_readTexts;
+    mutable qint64 m_readTextBytes = 0;
     WriteJournal m_writeJournal;
     WriteJournalGroup m_writeJournalGroup;
     // The organizer's unmerged version of the next write of a path, for the journal.

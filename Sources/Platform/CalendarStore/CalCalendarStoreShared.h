@@ -689,7 +689,8 @@ inline constexpr qint64 largestInfoFile = CalCalendarStore::infoFileLimit;
 // Reads a regular file inside the store without following a symbolic link
 // and without waiting on a FIFO or a device (another program may leave
 // anything under a name the store lists). Empty problem on success.
-inline QByteArray readRegularFile(const QString& path, qint64 limit, QString* problem)
+// opened: the file's status as it was opened, where asked for.
+inline QByteArray readRegularFile(const QString& path, qint64 limit, QString* problem, struct stat* opened = nullptr)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -708,16 +709,18 @@ inline QByteArray readRegularFile(const QString& path, qint64 limit, QString* pr
     } else {
         bytes.resize(qsizetype(status.st_size));
         qsizetype have = 0;
-        // A file that grows while it is read is read up to the limit.
-        while (problem->isEmpty()) {
-            if (have == bytes.size()) {
-                if (have > limit) break;
-                bytes.resize(std::min<qsizetype>(have + 65536, limit + 1));
-            }
-            const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+        // A file that grows while it is read is read up to the limit. Its
+        // end is found in a buffer of its own: grown to find it, the text
+        // of every file read whole kept 64 KiB of room it never used.
+        char more[4096];
+        while (problem->isEmpty() && have <= limit) {
+            const bool atSize = have == bytes.size();
+            const ssize_t got = atSize ? ::read(fd, more, sizeof more)
+                                       : ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) *problem = QStringLiteral("cannot be read: ") + systemError(errno);
             if (got <= 0) break;
+            if (atSize) bytes.append(more, qsizetype(got));
             have += got;
         }
         bytes.truncate(have);
@@ -725,6 +728,7 @@ inline QByteArray readRegularFile(const QString& path, qint64 limit, QString* pr
     }
     ::close(fd);
     if (!problem->isEmpty()) bytes.clear();
+    if (opened) *opened = status;
     return bytes;
 }
 

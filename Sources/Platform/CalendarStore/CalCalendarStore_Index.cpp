@@ -7,6 +7,7 @@
 #include "GregorianCalendar.h"
 #include "ICalendarFile.h"
 #include "MainQueue.h"
+#include "PackedText.h"
 #include "PropertyList.h"
 
 #include <QDateTime>
@@ -346,15 +347,27 @@ QList<CalCalendarStore::FileEntry> CalCalendarStore::readFilesLocked(const QFile
 {
     QList<FileEntry> files(listing.size());
     std::vector<QStringList> notes(size_t(listing.size()));
+    std::vector<ReadText> texts(size_t(listing.size()));
     FileEntry* const out = files.data();
     std::atomic<qsizetype> next{0};
     const std::optional<quint64> queuedAt = backgroundJobQueuedAt;
+    // The texts kept for the records of the items taken in next, packed
+    // here, beside the other reads; an event file far from now is left
+    // out, as its items mostly are.
+    constexpr qint64 readTextBudget = 32 << 20;
+    std::atomic<qint64> budget{readTextBudget - m_readTextBytes};
     const auto readSome = [&] {
         for (qsizetype at = next.fetch_add(1); at < listing.size() && !backgroundJobStopped(queuedAt);
              at = next.fetch_add(1)) {
             const QString path = listing[at].filePath();
+            ReadText& read = texts[size_t(at)];
             out[at] = readFileLocked(listing[at], tasks, known.value(listing[at].fileName()), rereadFiles.contains(path),
-                                     &notes[size_t(at)]);
+                                     &notes[size_t(at)], &read);
+            if (read.text.isEmpty()) continue;
+            if (!out[at].usable() || (!tasks && !out[at].events) || budget.fetch_sub(read.text.size()) < read.text.size())
+                read = {};
+            else
+                read.packed = packText(read.text);
         }
     };
     // The background index and rescans read at a lower priority, on helpers
@@ -376,13 +389,24 @@ QList<CalCalendarStore::FileEntry> CalCalendarStore::readFilesLocked(const QFile
     for (std::thread& thread : threads) thread.join();
     for (qsizetype at = 0; at < files.size(); ++at)
         for (const QString& problem : notes[size_t(at)]) logOnceLocked(files[at].path, problem);
+    for (qsizetype at = 0; at < files.size(); ++at) {
+        ReadText& read = texts[size_t(at)];
+        if (read.text.isEmpty()) continue;
+        const QString path = files[at].path.toString();
+        const auto kept = m_readTexts.constFind(path);
+        const qint64 grows = read.text.size() - (kept != m_readTexts.cend() ? kept->text.size() : 0);
+        if (m_readTextBytes + grows > readTextBudget) continue;
+        m_readTextBytes += grows;
+        m_readTexts.insert(path, std::move(read));
+    }
     return files;
 }
 
 // One file as the index keeps it: what was read before when the file has
 // not changed, else read and parsed anew.
 CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fileInfo, bool tasks,
-                                                             const FileEntry* old, bool reread, QStringList* notes) const
+                                                             const FileEntry* old, bool reread, QStringList* notes,
+                                                             ReadText* read) const
 {
     // Off the scanning thread the problems are noted for it to log.
     const auto logOnce = [&](const QString& path, const QString& problem) {
@@ -404,7 +428,10 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
         return same;
     }
     if (const BeforeReadCall call = beforeReadCall.load()) call(file.path);
-    const QByteArray bytes = readRegularFile(file.path, largestFile, &file.problem);
+    struct stat opened {};
+    const QByteArray bytes = readRegularFile(file.path, largestFile, &file.problem, &opened);
+    if (read && file.problem.isEmpty())
+        *read = {bytes, {}, quint64(opened.st_ino), qint64(opened.st_mtim.tv_sec) * 1000 + opened.st_mtim.tv_nsec / 1000000};
     struct stat status {};
     if (!file.problem.isEmpty() && ::lstat(QFile::encodeName(file.path).constData(), &status) != 0 && errno == ENOENT) {
         // Logged by the scan if it is still gone when the folder is listed again.
