@@ -244,6 +244,14 @@ MainView::MainView(const QRectF& frame, QWidget* parent) : View(frame, parent)
     m_bgShadowBottom->setHidden(true);
 
     addSubview(m_quickAddView);
+    // Searching or adding, the quick-add bar grows down over the bottom bar:
+    // the bottom bar's controls made before it go back in front, in the order
+    // they were made, or a click on one (the zone field among them) would land
+    // on the quick-add bar and leave the keyboard in its line, where Return
+    // makes an item.
+    for (View* control : std::initializer_list<View*>{m_showHideBtn, m_togglePinBtn, m_timezoneView,
+                                                      m_categoryShowHideBtn, m_tagShowHideBtn, m_convNotifBtn})
+        control->raise();
     addSubview(m_syncingBtn);
     setUpGearAndSyncControls(H);
 

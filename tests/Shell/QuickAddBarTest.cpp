@@ -9,6 +9,7 @@
 #include "AddNewNoteView.h"
 #include "AddView.h"
 #include "Button.h"
+#include "Clicks.h"
 #include "RepeatRuleRows.h"
 #include "PopUpButton.h"
 #include "CustomNSDatePicker.h"
@@ -37,6 +38,7 @@
 #include "TaskDetailView.h"
 #include "TextField.h"
 #include "TextTable.h"
+#include "TimezoneSearchView.h"
 #include "Utilities.h"
 
 #include <QDateTimeEdit>
@@ -343,8 +345,10 @@ TEST_F(QuickAddBarTest, TheAddFormsHandTheirItemToTheBarAndCancelCollapsesIt)
 TEST_F(QuickAddBarTest, ReturnInTheAddFormSavesAndEscapeBacksOut)
 {
     // The form (-1: none, the bar searching; -2: searching, with the
-    // keyboard in the results), the field, the key; whether "Dentist" is
-    // stored and the bar folded back to its emptied line.
+    // keyboard in the results; -3: searching, the bottom bar's zone field
+    // clicked, the key going where the click put the keyboard), the field,
+    // the key; whether "Dentist" is stored and the bar folded back to its
+    // emptied line.
     struct Case {
         int form;
         bool notes;
@@ -356,6 +360,7 @@ TEST_F(QuickAddBarTest, ReturnInTheAddFormSavesAndEscapeBacksOut)
         {AddView::EventEditor, true, Qt::Key_Return, false, false},  // a new line in the notes
         {AddView::EventEditor, false, Qt::Key_Escape, false, true}, {AddView::TaskEditor, false, Qt::Key_Escape, false, true},
         {-1, false, Qt::Key_Escape, false, true}, {-2, false, Qt::Key_Escape, false, true},
+        {-3, false, Qt::Key_Return, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(&c - cases));
@@ -370,6 +375,19 @@ TEST_F(QuickAddBarTest, ReturnInTheAddFormSavesAndEscapeBacksOut)
         if (c.form == AddView::TaskEditor) target = bar().addView()->taskDetailView()->locationTextField()->editor();
         if (c.form == -2) target = bar().searchView()->resultView();
         target->setFocus();
+        if (c.form == -3) {
+            setting().setTzSupport(true);
+            view().refreshUI();
+            TextField* zoneField = view().timezoneView()->searchField();
+            QWidget* top = target->window();
+            const QPoint at = zoneField->mapTo(top, QPoint(30, 10));
+            // A real press gives the keyboard to the widget it reaches, when that takes clicks.
+            QWidget* reached = Clicks::widgetAt(top, at);
+            if (reached->focusPolicy() & Qt::ClickFocus) reached->setFocus(Qt::MouseFocusReason);
+            Clicks::click(top, at);
+            target = top->focusWidget();
+            EXPECT_EQ(target, zoneField->editor()) << "the click gave the zone field the keys";
+        }
         for (QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent event(kind, c.key, Qt::NoModifier);  // offered to the window's shortcuts first
             QApplication::sendEvent(target, &event);
