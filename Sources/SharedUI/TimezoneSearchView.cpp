@@ -377,7 +377,11 @@ void TimezoneSearchView::makeListViewBecomFirstResponder(int row)
 
 bool TimezoneSearchView::isListShown() const
 {
-    return m_popover->isVisible();
+    // A list closed is no longer shown while it fades out. A pick keeps the
+    // window busy and so the list on screen for a while, and the next press
+    // closed it again: its window made key and its focus cleared, the keys
+    // meant for the field just pressed (a search, an editor's title) were lost.
+    return m_popover->isVisible() && !m_popover->isClosing();
 }
 
 Window* TimezoneSearchView::pickerWindow() const

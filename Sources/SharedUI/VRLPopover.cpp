@@ -49,6 +49,7 @@ VRLPopover::~VRLPopover()
 void VRLPopover::displayPopoverInWindow(Window* parentWindow, const QPointF& point, bool chooseBestLocation)
 {
     if (isVisible()) return;
+    m_closing = false;
     if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
         qWarning() << "The popover is not shown at a point that is not a number";
         return;
@@ -105,9 +106,11 @@ void VRLPopover::closePopover()
         takeAway();
         return;
     }
+    m_closing = true;
     // A fade replaced by a new one drops this completion, so a popover shown
     // again meanwhile stays.
-    window->fadeAlphaTo(0, fadeSeconds, [window, takeAway] {
+    window->fadeAlphaTo(0, fadeSeconds, [this, window, takeAway] {
+        m_closing = false;
         if (window->alphaValue() > 0) return;
         takeAway();
         window->setAlphaValue(1.0);

@@ -25,6 +25,8 @@ public:
     View* contentView() const { return m_contentView; }
     VRLPopoverWindow* popoverWindow() const { return m_popoverWindow.get(); }
     bool isVisible() const { return m_popoverWindow->isVisible(); }
+    // Closed and fading out: still on screen until the fade ends.
+    bool isClosing() const { return m_closing && isVisible(); }
 
     // `point` is in the parent's window coordinates (our screen coordinates
     // without a parent). Does nothing while shown.
@@ -85,6 +87,7 @@ private:
     QPointer<View> m_contentView;
     std::unique_ptr<VRLPopoverWindow> m_popoverWindow;
     bool m_animates = true;
+    bool m_closing = false;
     bool m_becomesKeyWhenShown = true;
     bool m_raiseWhenExposed = false;
     bool m_closesWhenPopoverResignsKey = false;

@@ -5,11 +5,16 @@
 #include "../PlatformWindows/WindowManagerSupport.h"
 
 #include "AlertRequest.h"
+#include "Event.h"
 #include "MessageBoxAlertPresenter.h"
+#include "NotificationCenter.h"
+#include "Notifications.h"
 #include "Popover.h"
 #include "Preferences.h"
 #include "Screen.h"
 #include "TextField.h"
+#include "TimezoneSearchView.h"
+#include "VRLPopover.h"
 #include "View.h"
 #include "Window.h"
 
@@ -184,7 +189,8 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
         EscapeOverKeyEatingList,
         EscapeInKeyEatingPopover,
         NewPageInShownPopover,
-        CompletionList
+        CompletionList,
+        FieldPressedAsZoneListCloses
     };
     const struct {
         const char* name;
@@ -196,6 +202,7 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
         {"Escape closes a popover whose own list has the keyboard", Step::EscapeInKeyEatingPopover},
         {"a page put in a shown popover takes the keyboard for its field", Step::NewPageInShownPopover},
         {"a field's completion list keeps its window key", Step::CompletionList},
+        {"a field pressed while a picked zone's list fades out keeps the keys", Step::FieldPressedAsZoneListCloses},
     };
     MessageBoxAlertPresenter alerts;
     auto* list = new KeyEater(QRectF(260, 40, 120, 60), main->contentView());
@@ -213,7 +220,8 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
         if (c.step == Step::EscapeInKeyEatingPopover) popoverList = new KeyEater(QRectF(10, 10, 200, 60), content);
         if (c.step == Step::EscapeOverKeyEatingList || c.step == Step::NewPageInShownPopover)
             TextField::labelWithString(QStringLiteral("A tip"), QRectF(10, 10, 200, 22), content);
-        const bool withPopover = c.step != Step::AlertOverMainField && c.step != Step::CompletionList;
+        const bool withPopover = c.step != Step::AlertOverMainField && c.step != Step::CompletionList
+                                 && c.step != Step::FieldPressedAsZoneListCloses;
         if (withPopover) {
             popover.setContentView(content);
             popover.showRelativeToRect(QRectF(), anchor, RectEdge::MaxX);
@@ -277,6 +285,38 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
             completer.popup()->hide();
             mainField->editor()->setCompleter(nullptr);
             EXPECT_TRUE(waitUntil([&] { return focusIn(main.get()) && main->isKeyWindow(); }));
+            break;
+        }
+        case Step::FieldPressedAsZoneListCloses: {
+            auto* picker = new TimezoneSearchView(QRectF(40, 200, 260, 20), 170, main->contentView());
+            picker->setItems(
+                {{4, QStringLiteral("(GMT+09:00) Asia/Tokyo"), QStringLiteral("Tokyo"), QStringLiteral("Asia/Tokyo")}});
+            picker->showAll();
+            ASSERT_TRUE(waitUntil([&] { return picker->popover()->popoverWindow()->isVisible(); }));
+            // A row picked, the list fades out, and the field is pressed: the
+            // presses as the application tells the list of them.
+            Window::setAnimationDurationScale(1);
+            NotificationCenter& center = NotificationCenter::defaultCenter();
+            MyTableView* rows = picker->listView();
+            Event release;
+            release.type = EventType::LeftMouseUp;
+            release.window = picker->popover()->popoverWindow();
+            release.locationInWindow = rows->convertPointToWindow(rows->rectOfRow(0).center());
+            center.postNotificationOnMainThreadName(kTimeZoneListCloseNotification, release);
+            ASSERT_TRUE(picker->popover()->popoverWindow()->isVisible()) << "still fading out";
+            mainField->editor()->setFocus(Qt::MouseFocusReason);
+            Event press;
+            press.type = EventType::LeftMouseDown;
+            press.window = main.get();
+            press.locationInWindow = mainField->convertPointToWindow(QPointF(10, 10));
+            center.postNotificationOnMainThreadName(kTimeZoneListCloseNotification, press);
+            typeIntoFocus(QStringLiteral("lunch"));
+            EXPECT_EQ(mainField->stringValue(), QStringLiteral("lunch"));
+            EXPECT_TRUE(waitUntil([&] { return !picker->popover()->popoverWindow()->isVisible(); }));
+            Window::setAnimationDurationScale(0);
+            EXPECT_EQ(QApplication::focusWidget(), mainField->editor());
+            EXPECT_EQ(picker->currentTZ()->tzId, 4);
+            delete picker;
             break;
         }
         case Step::NewPageInShownPopover: {
