@@ -428,7 +428,10 @@ bool TimezoneSearchView::closeListDataView()
     if (m_currentTZ) m_searchField->setStringValue(m_currentTZ->cityName);
     if (Window* parent = pickerWindow()) {
         parent->makeKeyAndOrderFront();
-        if (QWidget* focus = parent->focusWidget()) focus->clearFocus();
+        // The picker's own field lets go of the keys; a field pressed
+        // elsewhere (the press that closed the list) keeps them.
+        if (QWidget* focus = parent->focusWidget(); focus && (focus == this || isAncestorOf(focus)))
+            focus->clearFocus();
     }
     return true;
 }

@@ -190,7 +190,8 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
         EscapeInKeyEatingPopover,
         NewPageInShownPopover,
         CompletionList,
-        FieldPressedAsZoneListCloses
+        FieldPressedAsZoneListCloses,
+        FieldPressedWithZoneListOpen
     };
     const struct {
         const char* name;
@@ -203,6 +204,7 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
         {"a page put in a shown popover takes the keyboard for its field", Step::NewPageInShownPopover},
         {"a field's completion list keeps its window key", Step::CompletionList},
         {"a field pressed while a picked zone's list fades out keeps the keys", Step::FieldPressedAsZoneListCloses},
+        {"a field pressed while the zone list is open keeps the keys", Step::FieldPressedWithZoneListOpen},
     };
     MessageBoxAlertPresenter alerts;
     auto* list = new KeyEater(QRectF(260, 40, 120, 60), main->contentView());
@@ -221,7 +223,8 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
         if (c.step == Step::EscapeOverKeyEatingList || c.step == Step::NewPageInShownPopover)
             TextField::labelWithString(QStringLiteral("A tip"), QRectF(10, 10, 200, 22), content);
         const bool withPopover = c.step != Step::AlertOverMainField && c.step != Step::CompletionList
-                                 && c.step != Step::FieldPressedAsZoneListCloses;
+                                 && c.step != Step::FieldPressedAsZoneListCloses
+                                 && c.step != Step::FieldPressedWithZoneListOpen;
         if (withPopover) {
             popover.setContentView(content);
             popover.showRelativeToRect(QRectF(), anchor, RectEdge::MaxX);
@@ -287,7 +290,9 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
             EXPECT_TRUE(waitUntil([&] { return focusIn(main.get()) && main->isKeyWindow(); }));
             break;
         }
-        case Step::FieldPressedAsZoneListCloses: {
+        case Step::FieldPressedAsZoneListCloses:
+        case Step::FieldPressedWithZoneListOpen: {
+            const bool picked = c.step == Step::FieldPressedAsZoneListCloses;
             auto* picker = new TimezoneSearchView(QRectF(40, 200, 260, 20), 170, main->contentView());
             picker->setItems(
                 {{4, QStringLiteral("(GMT+09:00) Asia/Tokyo"), QStringLiteral("Tokyo"), QStringLiteral("Asia/Tokyo")}});
@@ -295,15 +300,17 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
             ASSERT_TRUE(waitUntil([&] { return picker->popover()->popoverWindow()->isVisible(); }));
             // A row picked, the list fades out, and the field is pressed: the
             // presses as the application tells the list of them.
-            Window::setAnimationDurationScale(1);
             NotificationCenter& center = NotificationCenter::defaultCenter();
-            MyTableView* rows = picker->listView();
-            Event release;
-            release.type = EventType::LeftMouseUp;
-            release.window = picker->popover()->popoverWindow();
-            release.locationInWindow = rows->convertPointToWindow(rows->rectOfRow(0).center());
-            center.postNotificationOnMainThreadName(kTimeZoneListCloseNotification, release);
-            ASSERT_TRUE(picker->popover()->popoverWindow()->isVisible()) << "still fading out";
+            if (picked) {
+                Window::setAnimationDurationScale(1);
+                MyTableView* rows = picker->listView();
+                Event release;
+                release.type = EventType::LeftMouseUp;
+                release.window = picker->popover()->popoverWindow();
+                release.locationInWindow = rows->convertPointToWindow(rows->rectOfRow(0).center());
+                center.postNotificationOnMainThreadName(kTimeZoneListCloseNotification, release);
+                ASSERT_TRUE(picker->popover()->popoverWindow()->isVisible()) << "still fading out";
+            }
             mainField->editor()->setFocus(Qt::MouseFocusReason);
             Event press;
             press.type = EventType::LeftMouseDown;
@@ -315,7 +322,7 @@ TEST_F(KeyboardFocusOnScreen, TheKeyboardGoesToWhatOpensAndBackToTheFieldOnClosi
             EXPECT_TRUE(waitUntil([&] { return !picker->popover()->popoverWindow()->isVisible(); }));
             Window::setAnimationDurationScale(0);
             EXPECT_EQ(QApplication::focusWidget(), mainField->editor());
-            EXPECT_EQ(picker->currentTZ()->tzId, 4);
+            if (picked) EXPECT_EQ(picker->currentTZ()->tzId, 4);
             delete picker;
             break;
         }
