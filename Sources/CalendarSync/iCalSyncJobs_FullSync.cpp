@@ -619,6 +619,12 @@ void iCalSyncJobs::waitToFullSync()
     CoreData* manager = CoreData::shared();
     if (!manager) return;
     manager->storeDuesKeptAtInstants();
+    // The files this sync reads are kept as read for their records until
+    // it ends: read again, a file changed since would be recorded as taken in.
+    if (m_iCalStore) m_iCalStore->keepReadTexts(true);
+    const auto textsGone = qScopeGuard([this] {
+        if (m_iCalStore) m_iCalStore->keepReadTexts(false);
+    });
     // The series read ahead serve this sync only, and only once all are
     // read: a sync that comes first reads its own.
     if (m_seriesReadAhead && !m_seriesReadAhead->done.load()) {
@@ -686,7 +692,6 @@ void iCalSyncJobs::waitToFullSync()
         stopSeriesReadAhead();
         m_seriesReadAhead.reset();
     }
-    if (m_iCalStore) m_iCalStore->forgetReadTexts();
 
     // Nothing written since the start loaded the lists (no store, or one
     // that changed nothing): they are what a reload would read.

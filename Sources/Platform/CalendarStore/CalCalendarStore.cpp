@@ -578,9 +578,11 @@ std::optional<CalCalendarStore::FileVersion> CalCalendarStore::fileVersion(const
     return version;
 }
 
-void CalCalendarStore::forgetReadTexts()
+void CalCalendarStore::keepReadTexts(bool keep)
 {
     std::lock_guard lock(m_mutex);
+    m_keepReadTexts = keep;
+    if (keep) return;
     m_readTexts.clear();
     m_readTexts.squeeze();
     m_readTextBytes = 0;

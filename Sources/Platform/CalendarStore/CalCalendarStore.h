@@ -234,9 +234,10 @@ public:
     // (and not handed out by fileVersion since), each as the index holds it
     // still; a file changed again since is left out. The texts are not kept.
     QList<FileVersion> takeWrittenVersions();
-    // Lets go of the texts the scans kept for fileVersion (a full sync's
-    // end: what it did not take in is read again when it is).
-    void forgetReadTexts();
+    // Whether the scans keep the texts they read for fileVersion (during a
+    // full sync); off, those kept go (what it did not take in is read again
+    // when it is).
+    void keepReadTexts(bool keep);
     // Counts a version's text, not the file as it is now, as the one the
     // organizer last took in, until forgotten (or, for an event, taken in),
     // as keepTakenInVersion does. False (nothing kept) when the file is
@@ -526,6 +527,7 @@ private:
     // changed since, and would be recorded as taken in).
     mutable QHash<QString, ReadText> m_readTexts;
     mutable qint64 m_readTextBytes = 0;
+    bool m_keepReadTexts = false;
     WriteJournal m_writeJournal;
     WriteJournalGroup m_writeJournalGroup;
     // The organizer's unmerged version of the next write of a path, for the journal.

@@ -355,7 +355,7 @@ QList<CalCalendarStore::FileEntry> CalCalendarStore::readFilesLocked(const QFile
     // here, beside the other reads; an event file far from now is left
     // out, as its items mostly are.
     constexpr qint64 readTextBudget = 32 << 20;
-    std::atomic<qint64> budget{readTextBudget - m_readTextBytes};
+    std::atomic<qint64> budget{m_keepReadTexts ? readTextBudget - m_readTextBytes : 0};
     const auto readSome = [&] {
         for (qsizetype at = next.fetch_add(1); at < listing.size() && !backgroundJobStopped(queuedAt);
              at = next.fetch_add(1)) {
