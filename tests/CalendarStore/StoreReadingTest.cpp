@@ -7,6 +7,7 @@
 
 #include <ctime>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +115,42 @@ TEST_F(StoreReadingTest, AFileRenamedOrRemovedMidScanIsReadWhereItWentOrTakenAsG
         CalCalendarStore::setBeforeReadForTesting(nullptr);
         EXPECT_EQ(uids, c.uids);
         EXPECT_EQ(unreadable, c.unreadable);
+    }
+}
+
+// Another program replaces a file after a full sync's scan read it: the
+// version the sync records is the one its items came from (text, inode and
+// time), so the replacement still counts as a change to take in. Outside a
+// sync nothing is kept, and the file is read as it is.
+TEST_F(StoreReadingTest, AFileChangedAfterTheSyncsScanIsRecordedAsTheScanReadIt)
+{
+    const QString tasks = makeCalendarFolder(QStringLiteral("KEPT"), QStringLiteral("Kept")) + QStringLiteral("/Tasks/");
+    const auto text = [](const char* title) -> QByteArray {
+        return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:t\r\nDTSTAMP:20140301T000000Z\r\nSUMMARY:")
+               + title + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    };
+    const auto inodeOf = [&] {
+        struct stat status {};
+        ::stat(QFile::encodeName(tasks + QStringLiteral("t.ics")).constData(), &status);
+        return quint64(status.st_ino);
+    };
+    for (const bool inASync : {true, false}) {
+        SCOPED_TRACE(inASync ? "in a sync" : "outside one");
+        writeBytes(tasks + QStringLiteral("t.ics"), text("Read"));
+        const quint64 readInode = inodeOf();
+        const auto fresh = CalCalendarStore::create(root());
+        fresh->keepReadTexts(inASync);
+        ASSERT_TRUE(fresh->taskWithUID(QStringLiteral("t")));
+        // Replaced as editors do: a new file renamed over it.
+        writeBytes(tasks + QStringLiteral("t.new"), text("Changed since"));
+        ASSERT_TRUE(::rename(QFile::encodeName(tasks + QStringLiteral("t.new")).constData(),
+                             QFile::encodeName(tasks + QStringLiteral("t.ics")).constData()) == 0);
+        const auto version = fresh->fileVersion(QStringLiteral("t"), true);
+        ASSERT_TRUE(version);
+        EXPECT_EQ(version->text, inASync ? text("Read") : text("Changed since"));
+        EXPECT_EQ(version->inode, inASync ? readInode : inodeOf());
+        EXPECT_EQ(version->digest, CalCalendarStore::digestOf(version->text));
+        fresh->keepReadTexts(false);
     }
 }
 
