@@ -16,8 +16,24 @@ enum class Edit { Title, Location, Link, HourLater, DayLater, DayLaterAfterZoneP
 QStringList linesOf(QByteArray text)
 {
     QStringList lines;
-    for (const QByteArray& line : text.replace("\r\n ", "").split('\n'))
+    for (const QByteArray& line : text.replace("\r\n ", "").replace("\n ", "").split('\n'))
         if (!line.trimmed().isEmpty()) lines << QString::fromUtf8(line.trimmed());
+    return lines;
+}
+
+// Each content line with its folds and its line ending, as the file has it.
+QList<QByteArray> rawLinesOf(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype end = text.indexOf('\n', at) < 0 ? text.size() : text.indexOf('\n', at) + 1;
+        const QByteArray physical = text.mid(at, end - at);
+        if (!lines.isEmpty() && (physical.startsWith(' ') || physical.startsWith('\t')))
+            lines.last() += physical;
+        else
+            lines << physical;
+        at = end;
+    }
     return lines;
 }
 
@@ -127,6 +143,8 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
          {{QStringLiteral("SUMMARY"), QString()}}},
         {"empty-summary.ics", "empty-summary-2027@web.example", Edit::Location, QStringLiteral("Hall D"),
          {QStringLiteral("LOCATION:Hall D")}, {{QStringLiteral("SUMMARY"), QString()}}},
+        {"folded-bare-line-feeds.ics", "folded-bare-lf-2027@desktop.example", Edit::Title, QStringLiteral("Planning, moved"),
+         {QStringLiteral("SUMMARY:Planning\\, moved")}, {{QStringLiteral("SUMMARY"), QStringLiteral("Planning, moved")}}},
         {"nul-in-description.ics", "nul-description-2027@bridge.example", Edit::Title, QStringLiteral("Final review"),
          {QStringLiteral("SUMMARY:Final review"), QStringLiteral("DESCRIPTION:Bring the slides")},
          {{QStringLiteral("DESCRIPTION"), QStringLiteral("Bring the slides")}}},
@@ -169,7 +187,8 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
         ASSERT_TRUE(shownItem);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QStringList after = linesOf(file.readAll());
+        const QByteArray afterBytes = file.readAll();
+        const QStringList after = linesOf(afterBytes);
         QStringList kept = linesOf(original);
         for (const QString& line : row.written) {
             EXPECT_TRUE(after.contains(line)) << "not written: " << line.toStdString();
@@ -177,6 +196,14 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
         }
         for (const QString& line : kept)
             EXPECT_TRUE(line.startsWith(QLatin1String("DTSTAMP:")) || after.contains(line)) << "lost: " << line.toStdString();
+        // And keeps its bytes: its folds and its line ending (a byte order
+        // mark goes).
+        for (QByteArray raw : rawLinesOf(original)) {
+            if (raw.startsWith("\xEF\xBB\xBF")) raw.remove(0, 3);
+            const QString line = linesOf(raw).value(0);
+            if (!line.isEmpty() && kept.contains(line) && after.contains(line))
+                EXPECT_TRUE(afterBytes.contains(raw)) << "respelled: " << raw.toStdString();
+        }
         expectRead(path, shownItem, row.fields);
         for (const auto& [name, text] : row.fields) {  // the organizer shows a link as a link, a due date as a day
             const QString placeholder = TextTable::localizedString(QStringLiteral("newEventText"));

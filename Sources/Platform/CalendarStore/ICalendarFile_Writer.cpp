@@ -60,6 +60,45 @@ QByteArray foldedLine(const QByteArray& line)
     return out;
 }
 
+// The file's own bytes of each content line (its folds and its line
+// ending), by the line unfolded, in the order the file has them: a line
+// written as the file had it keeps them, so that an edit changes no byte of
+// a line it did not change (refolded at 75 octets and ended with CRLF, every
+// line of a file of bare line feeds changed).
+QHash<QByteArray, QList<QByteArray>> rawLinesOf(const QByteArray& text, const QByteArray& ending)
+{
+    QHash<QByteArray, QList<QByteArray>> raw;
+    QByteArray key;
+    QByteArray bytes;
+    const auto keep = [&] {
+        if (key.isEmpty()) return;
+        if (!bytes.endsWith('\n')) bytes += ending;
+        raw[key].append(bytes);
+        key.clear();
+        bytes.clear();
+    };
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype feed = text.indexOf('\n', at);
+        const qsizetype end = feed < 0 ? text.size() : feed + 1;
+        const QByteArray physical = text.mid(at, end - at);
+        at = end;
+        QByteArray content = physical;
+        if (content.endsWith('\n')) content.chop(1);
+        if (content.endsWith('\r')) content.chop(1);
+        if (!key.isEmpty() && (content.startsWith(' ') || content.startsWith('\t'))) {
+            key += content.mid(1);
+            bytes += physical;
+            continue;
+        }
+        keep();
+        if (content.isEmpty()) continue;
+        key = content;
+        bytes = physical;
+    }
+    keep();
+    return raw;
+}
+
 // The lines libical writes for one line of a file (several for a list
 // that it splits, an error note for an empty value), and for a UID line the
 // uid as libical holds it.
@@ -133,6 +172,20 @@ QByteArray withOriginalSpelling(const QByteArray& written, const QByteArray& ori
         const QByteArray first = normal.lines.first();
         spellings[first].append({std::move(normal), line, holdsControl(line), false});
     }
+    // A line the file has is written with its bytes; a new one folded, and
+    // ended as the file ends its lines.
+    const bool bareLineFeeds = original.contains('\n') && !original.contains("\r\n");
+    const QHash<QByteArray, QList<QByteArray>> raw = rawLinesOf(original, bareLineFeeds ? "\n" : "\r\n");
+    QHash<QByteArray, qsizetype> rawUsed;
+    const auto spelled = [&](const QByteArray& line) {
+        if (const auto found = raw.constFind(line); found != raw.cend()) {
+            qsizetype& used = rawUsed[line];
+            return found->at(std::min(used++, found->size() - 1));
+        }
+        QByteArray folded = foldedLine(line);
+        if (bareLineFeeds) folded.replace("\r\n", "\n");
+        return folded;
+    };
     QByteArray result;
     result.reserve(written.size());
     // The components the lines are in: a uid is put back only in the
@@ -195,7 +248,7 @@ QByteArray withOriginalSpelling(const QByteArray& written, const QByteArray& ori
             }
             if (chosen) {
                 chosen->used = true;
-                result += foldedLine(chosen->line);
+                result += spelled(chosen->line);
                 taken = chosen->normal.lines.size();
             }
         }
@@ -203,7 +256,7 @@ QByteArray withOriginalSpelling(const QByteArray& written, const QByteArray& ori
             i += taken;
             continue;
         }
-        if (!line.startsWith("X-LIC-ERROR")) result += foldedLine(line);
+        if (!line.startsWith("X-LIC-ERROR")) result += spelled(line);
         ++i;
     }
     return result;
