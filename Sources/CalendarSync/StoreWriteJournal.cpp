@@ -9,9 +9,10 @@
 
 namespace {
 
-// Forgets wait for a note to go with, or for this many to go together: a
-// first sync forgets tens of thousands of rows, and one commit each cost as
-// much as writing the files. One lost to a kill leaves a row of a version
+// Forgets wait for a note to go with, for this many to go together, or for
+// the last row to go (the table is emptied at once then): a first sync
+// forgets tens of thousands of rows, and one commit each cost as much as
+// writing the files. One lost to a kill leaves a row of a version
 // recorded since, which the next start meets as after a kill between the
 // record's commit and its forget.
 constexpr qsizetype forgetsAtOnce = 512;
@@ -107,9 +108,14 @@ void StoreWriteJournal::writeLocked(const std::vector<Packed>& notes)
     const bool unit = m_forgets.size() + qsizetype(notes.size()) > 1
                       && sqlite3_exec(m_database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     bool done = true;
-    // The deletes first: a note made after a forget of its path wins.
-    for (const QString& path : std::as_const(m_forgets))
-        done = run("DELETE FROM Writes WHERE path = ?1", path) && done;
+    // The deletes first: a note made after a forget of its path wins. Once
+    // every row is forgotten (a first sync's group, all recorded) the table
+    // is emptied at once: a delete of each row cost as much as its note.
+    if (m_paths.isEmpty() && !m_forgets.isEmpty())
+        done = run("DELETE FROM Writes", {});
+    else
+        for (const QString& path : std::as_const(m_forgets))
+            done = run("DELETE FROM Writes WHERE path = ?1", path) && done;
     std::vector<const QString*> noted;
     for (const Packed& note : notes)
         if (run("INSERT OR REPLACE INTO Writes (path, text, landed, sent) VALUES (?1, ?2, ?3, ?4)", note.path, &note.text,
@@ -173,5 +179,6 @@ void StoreWriteJournal::forget(const QString& path)
     std::lock_guard lock(m_mutex);
     if (!m_paths.remove(path)) return;
     m_forgets.insert(path);
-    if (m_forgets.size() >= forgetsAtOnce) writeLocked({});
+    // The last row forgotten empties the table in one statement.
+    if (m_paths.isEmpty() || m_forgets.size() >= forgetsAtOnce) writeLocked({});
 }

@@ -45,7 +45,8 @@ public:
     std::optional<Entry> entry(const QString& path);
     // The file's version was recorded (taken in, or written and recorded):
     // what the journal holds of it is older. The row goes with the next note
-    // or a group of forgets; entry() no longer finds it meanwhile.
+    // or a group of forgets, or once no row is left unforgotten; entry() no
+    // longer finds it meanwhile.
     void forget(const QString& path);
 
 private:

@@ -225,7 +225,10 @@ void iCalSyncJobs::forgetJournaledWrite(const QString& uid, bool task)
     // rolled the record back (an export's links, say) left neither, and the
     // next start took the file, with what another program added since, for
     // the organizer's own write.
-    Transaction::afterCommitOrNow([journal = m_writeJournal, path] { journal->forget(path); });
+    // Not held to the job's end: a first sync's rows, kept to the end, grew
+    // the journal by every file of the store, and each went by a delete of
+    // its own.
+    Transaction::afterUnitsCommit([journal = m_writeJournal, path] { journal->forget(path); });
 }
 
 void iCalSyncJobs::recordWrittenFiles(const QList<CalCalendarStore::FileVersion>& written)

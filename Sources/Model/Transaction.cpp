@@ -98,6 +98,14 @@ void Transaction::toMainThreadAfterCommit(std::function<void()> job)
         MainQueue::async(std::move(job));
 }
 
+void Transaction::afterUnitsCommit(std::function<void()> action)
+{
+    if (innermost)
+        innermost->m_afterCommit.push_back(std::move(action));
+    else
+        action();
+}
+
 void Transaction::onRollback(std::function<void()> undo)
 {
     m_undo.push_back(std::move(undo));
@@ -154,6 +162,8 @@ bool Transaction::commit()
         m_outer->m_kept.insert(m_kept.begin(), m_kept.end());
         for (auto& job : m_toMainThread) m_outer->m_toMainThread.push_back(std::move(job));
         m_toMainThread.clear();
+        for (auto& action : m_afterCommit) m_outer->m_afterCommit.push_back(std::move(action));
+        m_afterCommit.clear();
     }
     m_undo.clear();
     leave();
@@ -164,6 +174,9 @@ bool Transaction::commit()
         m_guard.reset();
         for (auto& job : m_toMainThread) MainQueue::async(std::move(job));
         m_toMainThread.clear();
+        std::vector<std::function<void()>> actions;
+        actions.swap(m_afterCommit);
+        for (auto& action : actions) action();
     }
     m_posts.release();
     return true;
@@ -217,6 +230,7 @@ void Transaction::rollBackRows()
 void Transaction::runUndo()
 {
     m_toMainThread.clear();
+    m_afterCommit.clear();
     std::vector<std::function<void()>> undo;
     undo.swap(m_undo);
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();

@@ -84,6 +84,10 @@ public:
     // waits for no hold of posts beyond the units, as a queued job makes no
     // thread wait.
     static void toMainThreadAfterCommit(std::function<void()> job);
+    // Runs the action on this thread once the open units commit and the lock
+    // is let go, at once without one; dropped on a rollback. It waits for no
+    // hold of posts beyond the units (a job's, held to its end).
+    static void afterUnitsCommit(std::function<void()> action);
 
 private:
     enum class State { Open, Failed, Committed, RolledBack };
@@ -110,5 +114,6 @@ private:
     qint64 m_changesAtBegin = -1;
     std::vector<std::function<void()>> m_undo;
     std::vector<std::function<void()>> m_toMainThread;
+    std::vector<std::function<void()>> m_afterCommit;
     std::unordered_set<const void*> m_kept;
 };

@@ -6,6 +6,7 @@
 #include "GregorianCalendar.h"
 #include "ICalendarFile.h"
 #include "MainQueue.h"
+#include "PackedText.h"
 #include "PropertyList.h"
 #include "SeriesMove.h"
 
@@ -551,8 +552,11 @@ std::optional<CalCalendarStore::FileVersion> CalCalendarStore::fileVersion(const
         return text.size() == location->file->size && fingerprint(text) == location->file->fingerprint;
     };
     std::optional<ReadText> asRead;
-    if (written != m_writtenTexts.cend() && isTheIndexs(*written)) {
-        version.text = *written;
+    if (written != m_writtenTexts.cend() && isTheIndexs(written->text)) {
+        if (written->inode != 0)
+            asRead = *written;
+        else
+            version.text = written->text;
     } else if (read != m_readTexts.cend() && isTheIndexs(read->text)) {
         asRead = *read;
     } else {
@@ -606,13 +610,13 @@ QList<CalCalendarStore::FileVersion> CalCalendarStore::takeWrittenVersions()
             const QList<FileEntry>& files = tasks ? calendar.tasks : calendar.events;
             const auto at = filePlaceIn(files, path);
             if (at == files.end() || !(at->path == path) || !at->usable() || at->uid.isEmpty()
-                || at->size != written->size() || at->fingerprint != fingerprint(*written))
+                || at->size != written->text.size() || at->fingerprint != fingerprint(written->text))
                 break;
             FileVersion& version = versions.emplace_back();
             version.calendarUid = calendar.calendar.m_uid;
             version.fileName = at->path.name();
             version.uid = at->uid;
-            version.text = *written;
+            version.text = written->text;
             version.task = tasks;
             statVersion(path, &version);
             break;
@@ -641,8 +645,8 @@ bool CalCalendarStore::keepTakenInText(const QString& uid, bool task, const QByt
         std::lock_guard lock(m_mutex);
         const auto location = locateItemLocked(uid, task);
         const auto written = location ? m_writtenTexts.constFind(location->file->path.toString()) : m_writtenTexts.cend();
-        if (written != m_writtenTexts.cend() && written->size() == location->file->size
-            && fingerprint(*written) == location->file->fingerprint)
+        if (written != m_writtenTexts.cend() && written->text.size() == location->file->size
+            && fingerprint(written->text) == location->file->fingerprint)
             return false;
     }
     QString problem;
@@ -1341,7 +1345,7 @@ struct CalCalendarStore::NewFile {
     QString failed;   // why the write failed
     FileEntry entry;  // what the index keeps of the file written
     bool readBack = false;  // the document could not be read in memory: the file is read
-    QByteArray text;        // as written
+    ReadText asWritten;     // the text as written, packed, with the file's inode and time
     bool written() const { return refused.isEmpty() && failed.isEmpty(); }
 };
 
@@ -1543,7 +1547,9 @@ void CalCalendarStore::writeNewFilesLocked(NewFiles& group, PendingWrites* pendi
         entry.size = bytes.size();
         entry.modified = qint64(written.st_mtim.tv_sec) * 1000 + written.st_mtim.tv_nsec / 1000000;
         entry.fingerprint = fingerprint(bytes);
-        file.text = bytes;
+        // Its record's text: packed here, beside the other threads, rather
+        // than by the caller one file after another.
+        file.asWritten = {bytes, packText(bytes), quint64(written.st_ino), entry.modified};
         QString unread;
         if (group.tasks) {
             auto data = document->task(&unread);
@@ -1605,7 +1611,7 @@ void CalCalendarStore::writeNewFilesLocked(NewFiles& group, PendingWrites* pendi
         }
         pending->files.insert(file.path);
         pending->folders.insert(QFileInfo(file.path).absolutePath());
-        m_writtenTexts.insert(file.path, std::exchange(file.text, {}));
+        m_writtenTexts.insert(file.path, std::exchange(file.asWritten, {}));
         result = CalError::none();
     }
     indexNewFilesLocked(files, group.tasks);

@@ -519,7 +519,9 @@ private:
     QSet<QString> m_tasksKeptWhileRunning;  // of those, the ones kept before another program's change
     // The texts of the files written since the organizer last asked (by
     // path): it keeps each as the version it wrote without reading it back.
-    mutable QHash<QString, QByteArray> m_writtenTexts;
+    // A group's new files come with their inode and time as written, and
+    // packed by the threads that wrote them.
+    mutable QHash<QString, ReadText> m_writtenTexts;
     // The texts the scans read of the files the organizer may take in next
     // (tasks, event files held whole), by path, up to a budget: the record
     // of a file taken in is the version its items were read from, with its

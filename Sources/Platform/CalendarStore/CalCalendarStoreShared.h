@@ -178,7 +178,13 @@ private:
     static int compareNames(QStringView a, bool aIcs, QStringView b, bool bIcs)
     {
         const qsizetype common = std::min(a.size(), b.size());
-        if (const int order = a.left(common).compare(b.left(common))) return order;
+        // Code unit by code unit, as QString orders: most names are uids
+        // that differ within their first few characters, and a search of
+        // every calendar's files for a name made a library call of each step.
+        const char16_t* x = a.utf16();
+        const char16_t* y = b.utf16();
+        for (qsizetype i = 0; i < common; ++i)
+            if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
         const auto at = [](QStringView stem, bool ics, qsizetype i) {
             return i < stem.size() ? stem[i] : suffix()[i - stem.size()];
         };

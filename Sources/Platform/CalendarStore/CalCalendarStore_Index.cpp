@@ -1007,7 +1007,7 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
 void CalCalendarStore::indexWrittenLocked(CalendarEntry* calendar, bool tasks, const QString& path,
                                           const QByteArray& bytes, const ICalendarFile& document)
 {
-    m_writtenTexts.insert(path, bytes);
+    m_writtenTexts.insert(path, {bytes, {}, 0, 0});
     FileEntry written;
     written.size = bytes.size();
     written.fingerprint = fingerprint(bytes);
