@@ -1,7 +1,7 @@
 // The journal of the store's writes as a kill leaves it: a note, alone or in
 // a group, is in the file once it returns; a forget may wait for the next
-// note or for a group of forgets, but the journal reads nothing of a
-// forgotten path meanwhile, and a note after it wins.
+// note, for a group of forgets or for the last row's, but the journal reads
+// nothing of a forgotten path meanwhile, and a note after it wins.
 #include "StoreWriteJournal.h"
 
 #include <QFile>
@@ -100,6 +100,15 @@ TEST(StoreWriteJournalTest, NotesAreInTheFileOnReturnAndForgottenPathsReadNothin
     ASSERT_TRUE(journal);
     EXPECT_FALSE(journal->entry(c));
     EXPECT_EQ(journal->entry(d) ? journal->entry(d)->text : QByteArray(), QByteArray("D2"));
+
+    // The last row forgotten empties the file at once (a first sync's group,
+    // all recorded), and the journal takes notes after.
+    for (const QString& path : {a, b}) journal->forget(path);
+    EXPECT_EQ(committedPaths(file), QStringList({a, b, d}));
+    journal->forget(d);
+    EXPECT_EQ(committedPaths(file), QStringList());
+    journal->note(c, "C2", true, {});
+    EXPECT_EQ(committedPaths(file), QStringList({c}));
 }
 
 }  // namespace StoreWriteJournalTests
