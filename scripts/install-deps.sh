@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   clang libclang-rt-14-dev llvm
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
-  libsqlite3-dev sqlite3 libssl-dev libical-dev libcpp-httplib-dev zlib1g-dev
+  libsqlite3-dev sqlite3 libssl-dev libical-dev libcpp-httplib-dev zlib1g-dev libzstd-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra tzdata locales xvfb xauth openbox trayer x11-utils
   # the real-window tests ask the X server what the window manager did

@@ -165,8 +165,8 @@ std::optional<StoreWriteJournal::Entry> StoreWriteJournal::entry(const QString& 
             const QByteArray packed(static_cast<const char*>(blob), blob ? sqlite3_column_bytes(statement, 0) : 0);
             const void* sentBlob = sqlite3_column_blob(statement, 2);
             const QByteArray packedSent(static_cast<const char*>(sentBlob), sentBlob ? sqlite3_column_bytes(statement, 2) : 0);
-            Entry read{qUncompress(packed), sqlite3_column_int(statement, 1) != 0,
-                       packedSent.isEmpty() ? QByteArray() : qUncompress(packedSent)};
+            Entry read{unpackText(packed), sqlite3_column_int(statement, 1) != 0,
+                       packedSent.isEmpty() ? QByteArray() : unpackText(packedSent)};
             if (!read.text.isEmpty()) found = std::move(read);
         }
     }

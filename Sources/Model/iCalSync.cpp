@@ -189,7 +189,7 @@ std::optional<iCalSync::StoreFileRecord> iCalSync::storeFileRecord(qint64 itemKe
     record.digest = sqlite3_column_int64(row, 6);
     const QByteArray packed = columnBlob(row, 7);
     if (!packed.isEmpty()) {
-        record.text = qUncompress(packed);
+        record.text = unpackText(packed);
         // Damaged: no text is better than a wrong one (the write then goes
         // over the file as it is now).
         if (record.text.isEmpty()) qWarning() << "Calendar store: the record of item" << itemKey << "could not be read";
