@@ -8,9 +8,9 @@
 
 namespace {
 
-// More than any record holds (the store reads no file over a few MiB): a
+// More than any record holds (the store reads no file over 10 MiB): a
 // packed text claiming more is not one of ours.
-constexpr unsigned long long largestUnpacked = 256ull << 20;
+constexpr unsigned long long largestUnpacked = 16ull << 20;
 
 // zlib's stored form, with qCompress's header (the text's length,
 // big-endian), which qUncompress reads.
