@@ -7,6 +7,21 @@ namespace {
 // The table of owed removals before they were keyed by kind as well.
 constexpr const char* retiredRemovalTable = "StoreCalendarRemovals";
 constexpr const char* retiredBaseTable = "StoreWriteBases";
+// The tables of what an item is owed before one row per item held it all,
+// each with the text that moves its rows into that row.
+constexpr const char* retiredOwedTables[][2] = {
+    {"StoreItemWrites", "INSERT INTO StoreItemsOwed (itemKey, due) SELECT itemKey, coalesce(due, 1) FROM StoreItemWrites "
+                        "WHERE true ON CONFLICT(itemKey) DO UPDATE SET due = max(coalesce(due, 0), excluded.due)"},
+    {"StoreOccurrenceDeletes", "INSERT INTO StoreItemsOwed (itemKey, deletesOnly) SELECT itemKey, 1 FROM StoreOccurrenceDeletes "
+                               "WHERE true ON CONFLICT(itemKey) DO UPDATE SET deletesOnly = 1"},
+    {"StoreCopyUids", "INSERT INTO StoreItemsOwed (itemKey, copyUid) SELECT itemKey, uid FROM StoreCopyUids "
+                      "WHERE uid IS NOT NULL ON CONFLICT(itemKey) DO UPDATE SET copyUid = coalesce(copyUid, excluded.copyUid)"},
+    {"StoreSplits", "INSERT INTO StoreItemsOwed (itemKey, splitUid, splitOccurrence, splitTz, splitRestUid) "
+                    "SELECT seriesKey, uid, occurrence, tz, restUid FROM StoreSplits WHERE true "
+                    "ON CONFLICT(itemKey) DO UPDATE SET (splitUid, splitOccurrence, splitTz, splitRestUid) = "
+                    "(excluded.splitUid, excluded.splitOccurrence, excluded.splitTz, excluded.splitRestUid) "
+                    "WHERE splitUid IS NULL"},
+};
 
 struct Column {
     const char* name;
@@ -25,6 +40,19 @@ QList<QString> addColumns(const char* table, std::initializer_list<Column> colum
         statements.append(sql + QLatin1Char(';'));
     }
     return statements;
+}
+
+bool tableThere(sqlite3* database, const char* name)
+{
+    bool there = false;
+    sqlite3_stmt* query = nullptr;
+    if (database && sqlite3_prepare_v2(database, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
+                                       &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, name, -1, SQLITE_STATIC);
+        there = sqlite3_step(query) == SQLITE_ROW;
+    }
+    sqlite3_finalize(query);
+    return there;
 }
 
 }  // namespace
@@ -198,37 +226,42 @@ QList<QString> DatabaseSchema::storeWriteBasesToRecords()
                            "DROP TABLE IF EXISTS %1;").arg(QLatin1String(retiredBaseTable))};
 }
 
+// Earlier databases (and backups) kept what an item is owed in a table per
+// thing owed: a write's count, a series owing deletes alone, a refused first
+// copy's uid, a split. Each table still there moves into the one row per
+// item, and goes in the same text, once its rows are over. A copy made again
+// (the one before failed) lowers no count, and keeps a uid or split the row
+// holds already.
+QList<QString> DatabaseSchema::storeOwedPerItem(sqlite3* database)
+{
+    QList<QString> moves;
+    for (const auto& [table, move] : retiredOwedTables)
+        if (tableThere(database, table))
+            moves << QStringLiteral("%1; DROP TABLE IF EXISTS %2;").arg(QLatin1String(move), QLatin1String(table));
+    return moves;
+}
+
 QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
 {
-    const auto tableThere = [database](const char* name) {
-        bool there = false;
-        sqlite3_stmt* query = nullptr;
-        if (database && sqlite3_prepare_v2(database, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
-                                           &query, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(query, 1, name, -1, SQLITE_STATIC);
-            there = sqlite3_step(query) == SQLITE_ROW;
-        }
-        sqlite3_finalize(query);
-        return there;
-    };
-    const bool retiredTableThere = tableThere(retiredRemovalTable);
     return QList<QString>{
-        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreItemWrites (itemKey INTEGER PRIMARY KEY, due INTEGER);"),
+        // What each item (a root event, a task) is still owed, one row while
+        // anything is: the count of its owed write (iCalSync::markStoreWriteDue),
+        // whether that write is only deletes of single occurrences
+        // (markStoreOccurrenceDeleteDue), the uid a refused first copy was
+        // written under (reserveStoreCopyUid), and a split owed with the item
+        // as its new root (recordStoreSplit), whose columns are all set or
+        // all NULL.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreItemsOwed (itemKey INTEGER PRIMARY KEY, due INTEGER, "
+                       "deletesOnly INTEGER, copyUid TEXT, splitUid TEXT, splitOccurrence REAL, splitTz INTEGER, "
+                       "splitRestUid TEXT, CHECK ((splitUid IS NULL) = (splitOccurrence IS NULL) "
+                       "AND (splitUid IS NULL) = (splitTz IS NULL) AND (splitUid IS NULL) = (splitRestUid IS NULL)));"),
         // Of each item taken in from a file or written to one: that file's
         // version (iCalSync::StoreFileRecord). Its text is compressed.
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreFileRecords (itemKey INTEGER PRIMARY KEY, calendarUid TEXT, "
                        "fileName TEXT, uid TEXT, size INTEGER, inode INTEGER, modified INTEGER, digest INTEGER, "
                        "text BLOB, base BLOB);"),
-        // A series whose mark only deletes of single occurrences raised
-        // (iCalSync::markStoreOccurrenceDeleteDue).
-        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreOccurrenceDeletes (itemKey INTEGER PRIMARY KEY);"),
-        // The uid a refused first copy of an item was written under
-        // (iCalSync::reserveStoreCopyUid).
-        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreCopyUids (itemKey INTEGER PRIMARY KEY, uid TEXT NOT NULL);"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreRemovals (kind INTEGER NOT NULL, uid TEXT NOT NULL, "
                        "PRIMARY KEY (kind, uid));"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS StoreSplits (seriesKey INTEGER PRIMARY KEY, uid TEXT NOT NULL, "
-                       "occurrence REAL NOT NULL, tz INTEGER NOT NULL, restUid TEXT NOT NULL);"),
         // A change of how rows hold their times that a full sync has not yet
         // followed, one row each. The marks of an earlier version, kept among
         // the removals under kind 3, move over as one owed read.
@@ -242,8 +275,9 @@ QList<QString> DatabaseSchema::storeSyncTableCreation(sqlite3* database)
         // event files that a full sync read (iCalSync::storeReadMarks).
         QStringLiteral("CREATE TABLE IF NOT EXISTS StoreReadMarks (root TEXT NOT NULL, calendarUid TEXT NOT NULL, "
                        "modified INTEGER NOT NULL, PRIMARY KEY (root, calendarUid));"),
-    } + (retiredTableThere ? storeRemovalKinds() : QList<QString>{})
-      + (tableThere(retiredBaseTable) ? storeWriteBasesToRecords() : QList<QString>{});
+    } + (tableThere(database, retiredRemovalTable) ? storeRemovalKinds() : QList<QString>{})
+      + (tableThere(database, retiredBaseTable) ? storeWriteBasesToRecords() : QList<QString>{})
+      + storeOwedPerItem(database);
 }
 
 namespace {

@@ -26,16 +26,20 @@ QList<QString> taskCreationMarks();     // the web creation sent, not yet answer
 // had answered by it) held: a digest of its fields and its order.
 QList<QString> webCopyBases();
 // What the calendar-store sync still owes the store, kept with the changes
-// that owe it: items whose store copy is behind their row, and the calendars
-// of deleted categories and the copies of deleted items still to be removed.
-// Given the database, it also moves the rows of earlier tables over
-// (storeRemovalKinds, storeWriteBasesToRecords) when they are there, and only then: a start
-// with nothing to move changes nothing in the file.
+// that owe it: what each item is owed (a write, a first copy's uid, a split),
+// and the calendars of deleted categories and the copies of deleted items
+// still to be removed. Given the database, it also moves the rows of earlier
+// tables over (storeRemovalKinds, storeWriteBasesToRecords, storeOwedPerItem)
+// when they are there, and only then: a start with nothing to move changes
+// nothing in the file.
 QList<QString> storeSyncTableCreation(sqlite3* database = nullptr);
 // The owed removals keyed by kind and uid: the earlier table's rows move over.
 QList<QString> storeRemovalKinds();
 // The versions kept beside refused changes become records of their items.
 QList<QString> storeWriteBasesToRecords();
+// What an item is owed, kept in a table per thing owed, moves into one row
+// per item: a text for each such table the database has.
+QList<QString> storeOwedPerItem(sqlite3* database);
 
 // Every group above, in the order the start-up runs them.
 QList<QString> allUpgrades();

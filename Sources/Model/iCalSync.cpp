@@ -37,12 +37,22 @@ bool iCalSync::listRecordsOnMainThread()
 
 namespace {
 
+// One row per item while anything is owed for it: each clear sets its own
+// columns to NULL, then the row goes once nothing is left in it.
+bool dropRowOwingNothing(qint64 itemKey, const char* failure)
+{
+    QueryStatement drop("DELETE FROM StoreItemsOwed WHERE itemKey = ? AND due IS NULL AND deletesOnly IS NULL "
+                        "AND copyUid IS NULL AND splitUid IS NULL");
+    drop.bind(1, itemKey);
+    return drop.isValid() && drop.execute(failure);
+}
+
 // The digest form a refused change kept goes with the change: a record of
 // nothing else goes whole, one with its text stays without it.
 bool forgetBaseAlone(qint64 itemKey, const char* failure)
 {
-    const char* const owedNoMore = "itemKey = ?1 AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1) "
-                                   "AND NOT EXISTS (SELECT 1 FROM StoreSplits WHERE seriesKey = ?1)";
+    const char* const owedNoMore = "itemKey = ?1 AND NOT EXISTS (SELECT 1 FROM StoreItemsOwed WHERE itemKey = ?1 "
+                                   "AND (due IS NOT NULL OR splitUid IS NOT NULL))";
     QueryStatement base(QByteArray("DELETE FROM StoreFileRecords WHERE text IS NULL AND ") + owedNoMore);
     base.bind(1, itemKey);
     if (!base.isValid() || !base.execute(failure)) return false;
@@ -54,14 +64,14 @@ bool forgetBaseAlone(qint64 itemKey, const char* failure)
 qint64 raiseStoreWriteMark(qint64 itemKey)
 {
     RecordGuard guard;
-    QueryStatement mark("INSERT INTO StoreItemWrites (itemKey, due) VALUES (?, 1) "
-                        "ON CONFLICT(itemKey) DO UPDATE SET due = due + 1");
+    QueryStatement mark("INSERT INTO StoreItemsOwed (itemKey, due) VALUES (?, 1) "
+                        "ON CONFLICT(itemKey) DO UPDATE SET due = coalesce(due, 0) + 1");
     mark.bind(1, itemKey);
     // Without the mark the change is kept all the same; only a kill before
     // the store write would let the store's older copy win at the next start.
     if (!mark.isValid() || !mark.execute("Calendar store: the pending store write could not be marked")) return 0;
     // Any other change owes the whole item again.
-    QueryStatement whole("DELETE FROM StoreOccurrenceDeletes WHERE itemKey = ?");
+    QueryStatement whole("UPDATE StoreItemsOwed SET deletesOnly = NULL WHERE itemKey = ?");
     whole.bind(1, itemKey);
     if (!whole.isValid() || !whole.execute("Calendar store: the pending store write could not be marked whole")) return 0;
     return iCalSync::storeWriteDue(itemKey);
@@ -89,7 +99,8 @@ qint64 iCalSync::markStoreOccurrenceDeleteDue(const TaskPtr& series)
     const qint64 due = markStoreWriteDue(series);
     if (due <= 0 || !deletesAlone) return due;
     RecordGuard guard;
-    QueryStatement only("INSERT OR IGNORE INTO StoreOccurrenceDeletes (itemKey) VALUES (?)");
+    QueryStatement only("INSERT INTO StoreItemsOwed (itemKey, deletesOnly) VALUES (?, 1) "
+                        "ON CONFLICT(itemKey) DO UPDATE SET deletesOnly = 1");
     only.bind(1, series->primaryKey());
     // Without it the whole series is written: more than owed, nothing lost.
     if (only.isValid()) (void)only.execute("Calendar store: a series owing deletes alone could not be marked so");
@@ -99,7 +110,7 @@ qint64 iCalSync::markStoreOccurrenceDeleteDue(const TaskPtr& series)
 bool iCalSync::storeOwesOccurrenceDeletesOnly(qint64 itemKey)
 {
     RecordGuard guard;
-    QueryStatement query("SELECT 1 FROM StoreOccurrenceDeletes WHERE itemKey = ?");
+    QueryStatement query("SELECT 1 FROM StoreItemsOwed WHERE itemKey = ? AND deletesOnly IS NOT NULL");
     query.bind(1, itemKey);
     return query.firstInt64().has_value();
 }
@@ -113,7 +124,7 @@ qint64 iCalSync::markStoreCopyDue(const TaskPtr& item)
 qint64 iCalSync::storeWriteDue(qint64 itemKey)
 {
     RecordGuard guard;
-    QueryStatement query("SELECT due FROM StoreItemWrites WHERE itemKey = ?");
+    QueryStatement query("SELECT due FROM StoreItemsOwed WHERE itemKey = ? AND due IS NOT NULL");
     query.bind(1, itemKey);
     return query.firstInt64().value_or(0);
 }
@@ -121,14 +132,14 @@ qint64 iCalSync::storeWriteDue(qint64 itemKey)
 bool iCalSync::clearStoreWriteDue(qint64 itemKey, qint64 due)
 {
     RecordGuard guard;
-    QueryStatement clear("DELETE FROM StoreItemWrites WHERE itemKey = ? AND due <= ?");
+    QueryStatement clear("UPDATE StoreItemsOwed SET due = NULL WHERE itemKey = ? AND due <= ?");
     clear.bind(1, itemKey).bind(2, due);
     if (!clear.isValid() || !clear.execute("Calendar store: a done store write could not be unmarked")) return false;
     if (!forgetBaseAlone(itemKey, "Calendar store: what a done store write was based on could not be removed")) return false;
-    QueryStatement deletes("DELETE FROM StoreOccurrenceDeletes WHERE itemKey = ?1 "
-                           "AND NOT EXISTS (SELECT 1 FROM StoreItemWrites WHERE itemKey = ?1)");
+    const char* const seriesFailure = "Calendar store: a done series write could not be unmarked";
+    QueryStatement deletes("UPDATE StoreItemsOwed SET deletesOnly = NULL WHERE itemKey = ? AND due IS NULL");
     deletes.bind(1, itemKey);
-    return deletes.isValid() && deletes.execute("Calendar store: a done series write could not be unmarked");
+    return deletes.isValid() && deletes.execute(seriesFailure) && dropRowOwingNothing(itemKey, seriesFailure);
 }
 
 bool iCalSync::keepStoreWriteBase(qint64 itemKey, const QByteArray& base)
@@ -136,7 +147,7 @@ bool iCalSync::keepStoreWriteBase(qint64 itemKey, const QByteArray& base)
     if (base.isEmpty()) return false;
     RecordGuard guard;
     QueryStatement keep("INSERT INTO StoreFileRecords (itemKey, base) "
-                        "SELECT itemKey, ? FROM StoreItemWrites WHERE itemKey = ? "
+                        "SELECT itemKey, ? FROM StoreItemsOwed WHERE itemKey = ? AND due IS NOT NULL "
                         "ON CONFLICT(itemKey) DO UPDATE SET base = coalesce(base, excluded.base)");
     keep.bindBlob(1, base).bind(2, itemKey);
     return keep.isValid() && keep.execute("Calendar store: what a refused store write was based on could not be kept");
@@ -206,8 +217,7 @@ bool iCalSync::forgetRecordsOfDeletedItems()
     RecordGuard guard;
     QueryStatement sweep(
         "DELETE FROM StoreFileRecords WHERE itemKey NOT IN (SELECT primaryKey FROM Tasks) "
-        "AND itemKey NOT IN (SELECT itemKey FROM StoreItemWrites) "
-        "AND itemKey NOT IN (SELECT seriesKey FROM StoreSplits) "
+        "AND itemKey NOT IN (SELECT itemKey FROM StoreItemsOwed WHERE due IS NOT NULL OR splitUid IS NOT NULL) "
         "AND itemKey NOT IN (SELECT json_extract(item.value, '$.primaryKey') "
         "FROM StoreCalendarsSetAside, json_each(StoreCalendarsSetAside.rows, '$.items') AS item "
         "WHERE json_extract(item.value, '$.primaryKey') IS NOT NULL)");
@@ -230,7 +240,8 @@ bool iCalSync::reserveStoreCopyUid(qint64 itemKey, const QString& uid)
 {
     if (itemKey < 0 || uid.isEmpty()) return false;
     RecordGuard guard;
-    QueryStatement keep("INSERT OR REPLACE INTO StoreCopyUids (itemKey, uid) VALUES (?, ?)");
+    QueryStatement keep("INSERT INTO StoreItemsOwed (itemKey, copyUid) VALUES (?, ?) "
+                        "ON CONFLICT(itemKey) DO UPDATE SET copyUid = excluded.copyUid");
     keep.bind(1, itemKey).bind(2, uid);
     return keep.isValid() && keep.execute("Calendar store: the uid of a refused new store copy could not be kept");
 }
@@ -239,7 +250,7 @@ QHash<qint64, QString> iCalSync::reservedStoreCopyUids()
 {
     QHash<qint64, QString> uids;
     RecordGuard guard;
-    QueryStatement query("SELECT itemKey, uid FROM StoreCopyUids");
+    QueryStatement query("SELECT itemKey, copyUid FROM StoreItemsOwed WHERE copyUid IS NOT NULL");
     while (query.nextRow()) uids.insert(sqlite3_column_int64(query.get(), 0), RecordStore::columnText(query.get(), 1));
     return uids;
 }
@@ -247,16 +258,17 @@ QHash<qint64, QString> iCalSync::reservedStoreCopyUids()
 bool iCalSync::forgetStoreCopyUid(qint64 itemKey)
 {
     RecordGuard guard;
-    QueryStatement forget("DELETE FROM StoreCopyUids WHERE itemKey = ?");
+    const char* const failure = "Calendar store: the uid kept for a new store copy could not be removed";
+    QueryStatement forget("UPDATE StoreItemsOwed SET copyUid = NULL WHERE itemKey = ?");
     forget.bind(1, itemKey);
-    return forget.isValid() && forget.execute("Calendar store: the uid kept for a new store copy could not be removed");
+    return forget.isValid() && forget.execute(failure) && dropRowOwingNothing(itemKey, failure);
 }
 
 QList<std::pair<qint64, qint64>> iCalSync::storeWritesDue()
 {
     QList<std::pair<qint64, qint64>> marks;
     RecordGuard guard;
-    QueryStatement query("SELECT itemKey, due FROM StoreItemWrites ORDER BY itemKey");
+    QueryStatement query("SELECT itemKey, due FROM StoreItemsOwed WHERE due IS NOT NULL ORDER BY itemKey");
     while (query.nextRow()) marks.append({sqlite3_column_int64(query.get(), 0), sqlite3_column_int64(query.get(), 1)});
     return marks;
 }
@@ -379,7 +391,12 @@ bool iCalSync::keepStoreReadMarks(const QString& root, const QHash<QString, qint
 bool iCalSync::recordStoreSplit(const StoreSplit& split)
 {
     RecordGuard guard;
-    QueryStatement record("INSERT OR REPLACE INTO StoreSplits (seriesKey, uid, occurrence, tz, restUid) VALUES (?, ?, ?, ?, ?)");
+    // A split's columns go in together or not at all (the table's check): a
+    // record missing one is refused.
+    QueryStatement record("INSERT INTO StoreItemsOwed (itemKey, splitUid, splitOccurrence, splitTz, splitRestUid) "
+                          "VALUES (?, ?, ?, ?, ?) ON CONFLICT(itemKey) DO UPDATE SET "
+                          "(splitUid, splitOccurrence, splitTz, splitRestUid) = "
+                          "(excluded.splitUid, excluded.splitOccurrence, excluded.splitTz, excluded.splitRestUid)");
     record.bind(1, split.seriesKey).bind(2, withoutPendingMark(split.uid));
     if (record.isValid()) RecordStore::bindDate(record.get(), 3, split.occurrence);
     record.bind(4, split.tz).bind(5, split.restUid);
@@ -390,7 +407,8 @@ QList<iCalSync::StoreSplit> iCalSync::storeSplitsDue()
 {
     QList<StoreSplit> owed;
     RecordGuard guard;
-    QueryStatement query("SELECT seriesKey, uid, occurrence, tz, restUid FROM StoreSplits ORDER BY seriesKey");
+    QueryStatement query("SELECT itemKey, splitUid, splitOccurrence, splitTz, splitRestUid FROM StoreItemsOwed "
+                         "WHERE splitUid IS NOT NULL ORDER BY itemKey");
     while (query.nextRow())
         owed.append({sqlite3_column_int64(query.get(), 0), RecordStore::columnText(query.get(), 1),
                      RecordStore::columnDate(query.get(), 2), sqlite3_column_int64(query.get(), 3),
@@ -402,9 +420,11 @@ QList<iCalSync::StoreSplit> iCalSync::storeSplitsDue()
 bool iCalSync::clearStoreSplit(qint64 seriesKey)
 {
     RecordGuard guard;
-    QueryStatement clear("DELETE FROM StoreSplits WHERE seriesKey = ?");
+    const char* const failure = "Calendar store: a done split could not be unrecorded";
+    QueryStatement clear("UPDATE StoreItemsOwed SET splitUid = NULL, splitOccurrence = NULL, splitTz = NULL, "
+                         "splitRestUid = NULL WHERE itemKey = ?");
     clear.bind(1, seriesKey);
-    if (!clear.isValid() || !clear.execute("Calendar store: a done split could not be unrecorded")) return false;
+    if (!clear.isValid() || !clear.execute(failure) || !dropRowOwingNothing(seriesKey, failure)) return false;
     return forgetBaseAlone(seriesKey, "Calendar store: what a done split was based on could not be removed");
 }
 
@@ -413,7 +433,7 @@ bool iCalSync::keepStoreSplitBase(qint64 seriesKey, const QByteArray& base)
     if (base.isEmpty()) return false;
     RecordGuard guard;
     QueryStatement keep("INSERT INTO StoreFileRecords (itemKey, base) "
-                        "SELECT seriesKey, ? FROM StoreSplits WHERE seriesKey = ? "
+                        "SELECT itemKey, ? FROM StoreItemsOwed WHERE itemKey = ? AND splitUid IS NOT NULL "
                         "ON CONFLICT(itemKey) DO UPDATE SET base = coalesce(base, excluded.base)");
     keep.bindBlob(1, base).bind(2, seriesKey);
     return keep.isValid() && keep.execute("Calendar store: what a waiting split was based on could not be kept");

@@ -921,9 +921,9 @@ TEST_F(ExportsByScopeTest, ChangesARead_OnlyCalendarRefusedAreKeptAndWrittenOnce
     QStringList taskFiles{task->iCalUID() + QStringLiteral(".ics"), stopped.last()->iCalUID() + QStringLiteral(".ics")};
     taskFiles.sort();
     EXPECT_EQ(filesIn(QStringLiteral("Tasks")), taskFiles);
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreItemWrites")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreItemsOwed WHERE due IS NOT NULL")), 0);
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreFileRecords WHERE base IS NOT NULL")), 0);
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreOccurrenceDeletes")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM StoreItemsOwed")), 0) << "a row owing nothing goes";
     // Taking writes again while running: the next change of the item goes on
     // top of the other program's as well.
     setEditable(false);

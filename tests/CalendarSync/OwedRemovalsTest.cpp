@@ -1,6 +1,7 @@
 // The removals the store is owed: kept by kind and uid, recorded in the unit
 // of the command that drops a store copy (a command whose record fails is
 // refused whole), and what a stop left half made is cleared by the start.
+// Beside them, what each item is owed (a write, a first copy's uid, a split).
 #include "ExportsFixture.h"
 
 #include "LocalNotification.h"
@@ -91,6 +92,65 @@ TEST_F(OwedRemovalsTest, ACommandWhoseStoreRemovalCannotBeRecordedIsRefusedWhole
         EXPECT_EQ(task->iCalUID(), QStringLiteral("UID-") + QString::fromLatin1(c.name));
         EXPECT_EQ(task->taskType(), 1);
         settle();
+    }
+}
+
+// One row holds what an item is owed: each thing ends on its own, the row
+// with the last, and the version a refused change kept with the write and
+// the split both.
+TEST_F(OwedRemovalsTest, EachThingAnItemIsOwedEndsOnItsOwn)
+{
+    const Date cut = local(2014, 3, 20, 10);
+    struct Case {
+        const char* name;
+        std::function<void(const TaskPtr&, qint64)> steps;
+        QString owed;  // "due deletesOnly copyUid splitUid", empty: no row
+        int records;   // of the item's file
+    };
+    const Case cases[] = {
+        {"a write's clear leaves the split and the version kept",
+         [cut](const TaskPtr& item, qint64 key) {
+             iCalSync::markStoreWriteDue(item);
+             ASSERT_TRUE(iCalSync::recordStoreSplit({key, QStringLiteral("S"), cut, 0, QStringLiteral("R")}));
+             ASSERT_TRUE(iCalSync::keepStoreWriteBase(key, "B"));
+             ASSERT_TRUE(iCalSync::clearStoreWriteDue(key, 1));
+         },
+         QStringLiteral("- - - S"), 1},
+        {"the split's clear then takes the version and the row",
+         [cut](const TaskPtr& item, qint64 key) {
+             iCalSync::markStoreWriteDue(item);
+             ASSERT_TRUE(iCalSync::recordStoreSplit({key, QStringLiteral("S"), cut, 0, QStringLiteral("R")}));
+             ASSERT_TRUE(iCalSync::keepStoreSplitBase(key, "B"));
+             ASSERT_TRUE(iCalSync::clearStoreWriteDue(key, 1));
+             ASSERT_TRUE(iCalSync::clearStoreSplit(key));
+         },
+         QString(), 0},
+        {"a first copy's uid outlives the write",
+         [](const TaskPtr& item, qint64 key) {
+             ASSERT_TRUE(iCalSync::reserveStoreCopyUid(key, QStringLiteral("U")));
+             iCalSync::markStoreCopyDue(item);
+             ASSERT_TRUE(iCalSync::clearStoreWriteDue(key, 1));
+             EXPECT_EQ(iCalSync::reservedStoreCopyUids().value(key), QStringLiteral("U"));
+         },
+         QStringLiteral("- - U -"), 0},
+        {"a split without its uid is refused",
+         [cut](const TaskPtr& item, qint64 key) {
+             iCalSync::markStoreWriteDue(item);
+             EXPECT_FALSE(iCalSync::recordStoreSplit({key, QString(), cut, 0, QStringLiteral("R")}));
+         },
+         QStringLiteral("1 - - -"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TaskPtr item = storedTask(QString::fromLatin1(c.name));
+        const qint64 key = item->primaryKey();
+        c.steps(item, key);
+        EXPECT_EQ(queryText(QStringLiteral("SELECT coalesce(due, '-') || ' ' || coalesce(deletesOnly, '-') || ' ' || "
+                                           "coalesce(copyUid, '-') || ' ' || coalesce(splitUid, '-') FROM StoreItemsOwed "
+                                           "WHERE itemKey = %1").arg(key)),
+                  c.owed);
+        EXPECT_EQ(queryText(QStringLiteral("SELECT count(*) FROM StoreFileRecords WHERE itemKey = %1").arg(key)),
+                  QString::number(c.records));
     }
 }
 

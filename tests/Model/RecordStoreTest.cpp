@@ -138,6 +138,11 @@ TEST(StoreRemovalsUpgradeTest, EarlierRecordsMoveToTheTableKeyedByKindAndUid)
         // "itemKey base" of the file records after it: the versions kept
         // beside refused changes become records holding them.
         QStringList records = {};
+        // "itemKey due deletesOnly copyUid split" of what each item is owed
+        // after it, gathered from a table per thing owed.
+        QStringList owed = {};
+        // "table rows" of the earlier tables left after it.
+        QStringList earlierLeft = {};
     };
     const Case cases[] = {
         {"new database", "", {}},
@@ -152,10 +157,34 @@ TEST(StoreRemovalsUpgradeTest, EarlierRecordsMoveToTheTableKeyedByKindAndUid)
                            "CREATE TABLE StoreRemovals (kind INTEGER NOT NULL, uid TEXT NOT NULL, PRIMARY KEY (kind, uid));"
                            "CREATE TRIGGER Full AFTER INSERT ON StoreRemovals WHEN new.uid = 'E1' "
                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;",
-         {}, "database or disk is full"},
+         {}, "database or disk is full", {}, {}, {QStringLiteral("StoreCalendarRemovals 2")}},
         {"versions kept beside refused changes", "CREATE TABLE StoreWriteBases (itemKey INTEGER PRIMARY KEY, base BLOB NOT NULL);"
                                                  "INSERT INTO StoreWriteBases VALUES (7, X'4142'), (9, X'43');",
          {}, nullptr, {QStringLiteral("7 4142"), QStringLiteral("9 43")}},
+        {"owed in a table per thing owed",
+         "CREATE TABLE StoreItemWrites (itemKey INTEGER PRIMARY KEY, due INTEGER);"
+         "INSERT INTO StoreItemWrites VALUES (3, 2), (5, 1);"
+         "CREATE TABLE StoreOccurrenceDeletes (itemKey INTEGER PRIMARY KEY);"
+         "INSERT INTO StoreOccurrenceDeletes VALUES (5);"
+         "CREATE TABLE StoreCopyUids (itemKey INTEGER PRIMARY KEY, uid TEXT NOT NULL);"
+         "INSERT INTO StoreCopyUids VALUES (3, 'U3'), (8, 'U8');"
+         "CREATE TABLE StoreSplits (seriesKey INTEGER PRIMARY KEY, uid TEXT NOT NULL, occurrence REAL NOT NULL, "
+         "tz INTEGER NOT NULL, restUid TEXT NOT NULL);"
+         "INSERT INTO StoreSplits VALUES (5, 'S5', 100.5, 2, 'R5'), (11, 'S11', 7.25, 0, 'R11');",
+         {}, nullptr, {},
+         {QStringLiteral("3 2 - U3 -"), QStringLiteral("5 1 1 - S5 100.5 2 R5"), QStringLiteral("8 - - U8 -"),
+          QStringLiteral("11 - - - S11 7.25 0 R11")}},
+        {"a table of owed things whose copy fails stays whole",
+         "CREATE TABLE StoreItemWrites (itemKey INTEGER PRIMARY KEY, due INTEGER);"
+         "INSERT INTO StoreItemWrites VALUES (3, 2);"
+         "CREATE TABLE StoreSplits (seriesKey INTEGER PRIMARY KEY, uid TEXT NOT NULL, occurrence REAL NOT NULL, "
+         "tz INTEGER NOT NULL, restUid TEXT NOT NULL);"
+         "INSERT INTO StoreSplits VALUES (5, 'S5', 100.5, 2, 'R5'), (6, 'S6', 1.5, 0, 'R6');"
+         "CREATE TABLE StoreItemsOwed (itemKey INTEGER PRIMARY KEY, due INTEGER, deletesOnly INTEGER, copyUid TEXT, "
+         "splitUid TEXT, splitOccurrence REAL, splitTz INTEGER, splitRestUid TEXT);"
+         "CREATE TRIGGER Full AFTER INSERT ON StoreItemsOwed WHEN new.splitUid = 'S6' "
+         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;",
+         {}, "database or disk is full", {}, {QStringLiteral("3 2 - - -")}, {QStringLiteral("StoreSplits 2")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,12 +221,17 @@ TEST(StoreRemovalsUpgradeTest, EarlierRecordsMoveToTheTableKeyedByKindAndUid)
             rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         sqlite3_finalize(statement);
         EXPECT_EQ(rows, c.rows);
-        int earlierRows = -1;
-        sqlite3_exec(
-            database, "SELECT count(*) FROM StoreCalendarRemovals",
-            [](void* count, int, char** values, char**) { return *static_cast<int*>(count) = atoi(values[0]), 0; },
-            &earlierRows, nullptr);
-        EXPECT_EQ(earlierRows, c.copyFailure ? 2 : -1) << "the earlier table goes only once its rows are over";
+        QStringList earlierLeft;
+        for (const char* earlier : {"StoreCalendarRemovals", "StoreWriteBases", "StoreItemWrites",
+                                    "StoreOccurrenceDeletes", "StoreCopyUids", "StoreSplits"}) {
+            int earlierRows = -1;
+            sqlite3_exec(
+                database, QByteArray("SELECT count(*) FROM ").append(earlier).constData(),
+                [](void* count, int, char** values, char**) { return *static_cast<int*>(count) = atoi(values[0]), 0; },
+                &earlierRows, nullptr);
+            if (earlierRows >= 0) earlierLeft << QStringLiteral("%1 %2").arg(QLatin1String(earlier)).arg(earlierRows);
+        }
+        EXPECT_EQ(earlierLeft, c.earlierLeft) << "an earlier table goes only once its rows are over";
         QStringList records;
         ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT itemKey || ' ' || hex(base) FROM StoreFileRecords ORDER BY itemKey", -1,
                                      &statement, nullptr),
@@ -206,8 +240,17 @@ TEST(StoreRemovalsUpgradeTest, EarlierRecordsMoveToTheTableKeyedByKindAndUid)
             records << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         sqlite3_finalize(statement);
         EXPECT_EQ(records, c.records);
-        EXPECT_NE(sqlite3_exec(database, "SELECT 1 FROM StoreWriteBases", nullptr, nullptr, nullptr), SQLITE_OK)
-            << "the earlier table of kept versions goes";
+        QStringList owed;
+        ASSERT_EQ(sqlite3_prepare_v2(database,
+                                     "SELECT itemKey || ' ' || coalesce(due, '-') || ' ' || coalesce(deletesOnly, '-') || ' ' "
+                                     "|| coalesce(copyUid, '-') || ' ' || coalesce(splitUid || ' ' || splitOccurrence || ' ' "
+                                     "|| splitTz || ' ' || splitRestUid, '-') FROM StoreItemsOwed ORDER BY itemKey",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            owed << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        EXPECT_EQ(owed, c.owed);
         sqlite3_close(database);
     }
 }
