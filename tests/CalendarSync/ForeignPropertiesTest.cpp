@@ -42,6 +42,25 @@ QString nameOf(const QString& line)
     return line.left(line.indexOf(QRegularExpression(QStringLiteral("[;:]"))));
 }
 
+// The lines of the file's first VEVENT or VTODO, in order, a stamp of the
+// time written as its name alone (an edit writes its own).
+QStringList itemLinesOf(const QStringList& lines)
+{
+    QStringList item;
+    bool in = false;
+    for (const QString& line : lines) {
+        if (line == QLatin1String("BEGIN:VEVENT") || line == QLatin1String("BEGIN:VTODO")) {
+            in = true;
+        } else if (in && (line == QLatin1String("END:VEVENT") || line == QLatin1String("END:VTODO"))) {
+            break;
+        } else if (in) {
+            const bool stamp = nameOf(line) == QLatin1String("DTSTAMP") || nameOf(line) == QLatin1String("LAST-MODIFIED");
+            item << (stamp ? nameOf(line) : line);
+        }
+    }
+    return item;
+}
+
 class ForeignPropertiesTest : public ExportsTest {
 protected:
     // The occurrences the views show of an event.
@@ -121,6 +140,9 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
         {"byte-order-mark.ics", "8F2C1D40-5B7A-4E63-9C1F-2A7B3D4E5F60", Edit::Title, QStringLiteral("Renamed"),
          {QStringLiteral("SUMMARY:Renamed")}, {{QStringLiteral("SUMMARY"), QStringLiteral("Renamed")}}},
         {"byte-order-mark.ics", "8F2C1D40-5B7A-4E63-9C1F-2A7B3D4E5F60", Edit::Remove, {}, {}, {}},
+        // Its times before its title and place, as they were.
+        {"byte-order-mark.ics", "8F2C1D40-5B7A-4E63-9C1F-2A7B3D4E5F60", Edit::HourLater, {},
+         {QStringLiteral("DTSTART:20270715T080000Z"), QStringLiteral("DTEND:20270715T090000Z")}, {}},
         {"own-zone-series.ics", "040000008200E00074C5B7101A82E0080000000070F3A1C2D4E5DB01000000000000000010000000A1B2C3D4E5F6",
          Edit::HourLater, {},
          {QStringLiteral("DTSTART;TZID=%1:20270302T110000").arg(zone), QStringLiteral("DTEND;TZID=%1:20270302T120000").arg(zone),
@@ -204,6 +226,21 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
             if (!line.isEmpty() && kept.contains(line) && after.contains(line))
                 EXPECT_TRUE(afterBytes.contains(raw)) << "respelled: " << raw.toStdString();
         }
+        // In their order: a line written stands where the line of its name
+        // stood (a task's status, a series' deleted date after its rule).
+        QStringList inPlace;
+        for (const QString& line : itemLinesOf(linesOf(original))) {
+            QStringList replacing;
+            for (const QString& written : row.written)
+                if (nameOf(written) == nameOf(line)) replacing << written;
+            if (replacing.isEmpty())
+                inPlace << line;
+            else if (!inPlace.contains(replacing.first()))
+                inPlace << replacing;
+        }
+        QStringList found = itemLinesOf(after);
+        found.removeIf([&](const QString& line) { return !inPlace.contains(line); });
+        EXPECT_EQ(found.join(QLatin1Char('\n')).toStdString(), inPlace.join(QLatin1Char('\n')).toStdString()) << "out of order";
         expectRead(path, shownItem, row.fields);
         for (const auto& [name, text] : row.fields) {  // the organizer shows a link as a link, a due date as a day
             const QString placeholder = TextTable::localizedString(QStringLiteral("newEventText"));

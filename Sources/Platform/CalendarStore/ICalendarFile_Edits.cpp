@@ -311,25 +311,56 @@ void removeAll(icalcomponent* component, icalproperty_kind kind)
     }
 }
 
+QList<icalproperty*> propertiesOf(icalcomponent* component, icalproperty_kind kind)
+{
+    QList<icalproperty*> found;
+    for (icalproperty* p = icalcomponent_get_first_property(component, kind); p;
+         p = icalcomponent_get_next_property(component, kind))
+        found << p;
+    return found;
+}
+
+// `doomed` (properties of the component) go and `added` take the place of
+// the first of them: a line an edit rewrites stays where the file had it,
+// among lines kept byte for byte. With none to stand in for, `added` go
+// after the others, where libical puts a new property.
+void replaceProperties(icalcomponent* component, const QList<icalproperty*>& doomed, const QList<icalproperty*>& added)
+{
+    // libical only appends: the properties from the first doomed one on
+    // are taken out and put back after the new ones.
+    QList<icalproperty*> rest;
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+        if (!rest.isEmpty() || doomed.contains(p)) rest << p;
+    for (icalproperty* p : rest) icalcomponent_remove_property(component, p);
+    for (icalproperty* p : added) icalcomponent_add_property(component, p);
+    for (icalproperty* p : rest) {
+        if (doomed.contains(p))
+            icalproperty_free(p);
+        else
+            icalcomponent_add_property(component, p);
+    }
+}
+
+// Every property of a kind replaced by `added`, in the place of the first.
+void replaceAll(icalcomponent* component, icalproperty_kind kind, const QList<icalproperty*>& added)
+{
+    replaceProperties(component, propertiesOf(component, kind), added);
+}
+
 void setText(icalcomponent* component, icalproperty_kind kind, const QString& value)
 {
     // The language a text is in is the same after an edit of its words.
     icalproperty* former = icalcomponent_get_first_property(component, kind);
     icalparameter* language = former ? icalproperty_get_first_parameter(former, ICAL_LANGUAGE_PARAMETER) : nullptr;
     if (language) language = icalparameter_new_clone(language);
-    removeAll(component, kind);
+    QList<icalproperty*> doomed = propertiesOf(component, kind);
     // libical's note of an empty value of this property stands for the
     // file's line, which is written back from it: it goes with the value.
     const QByteArray note = QByteArray("No value for ") + icalproperty_kind_to_string(kind) + " property";
-    QList<icalproperty*> notes;
-    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+    for (icalproperty* p : propertiesOf(component, ICAL_XLICERROR_PROPERTY)) {
         const char* said = icalproperty_get_xlicerror(p);
-        if (said && QByteArray(said).startsWith(note)) notes << p;
-    }
-    for (icalproperty* p : notes) {
-        icalcomponent_remove_property(component, p);
-        icalproperty_free(p);
+        if (said && QByteArray(said).startsWith(note)) doomed << p;
     }
     // libical writes what it is given up to a NUL, escaping only line feeds:
     // a NUL would cut the text, a carriage return or another control
@@ -337,13 +368,15 @@ void setText(icalcomponent* component, icalproperty_kind kind, const QString& va
     const QString clean = ICalendarFile::storableText(value, kind != ICAL_URL_PROPERTY);
     if (clean.isEmpty()) {
         if (language) icalparameter_free(language);
+        replaceProperties(component, doomed, {});
         return;
     }
     icalproperty* property = icalproperty_new(kind);
     icalproperty_set_value(property, kind == ICAL_URL_PROPERTY ? icalvalue_new_uri(clean.toUtf8().constData())
                                                                : icalvalue_new_text(clean.toUtf8().constData()));
     if (language) icalproperty_add_parameter(property, language);
-    icalcomponent_add_property(component, property);
+    // In the place of the line it replaces (or of the note of its empty value).
+    replaceProperties(component, doomed, {property});
 }
 
 // The span of instants a file's times in a zone cover: from its earliest to
@@ -550,14 +583,11 @@ void addZoneDefinition(icalcomponent* calendar, const QString& tzid)
 void touch(icalcomponent* component)
 {
     const icaltimetype now = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
-    removeAll(component, ICAL_DTSTAMP_PROPERTY);
-    icalcomponent_add_property(component, icalproperty_new_dtstamp(now));
+    replaceAll(component, ICAL_DTSTAMP_PROPERTY, {icalproperty_new_dtstamp(now)});
     // A time of the last change another program wrote would date ours before
     // its own: readers that settle by it would take its version back.
-    if (icalcomponent_get_first_property(component, ICAL_LASTMODIFIED_PROPERTY)) {
-        removeAll(component, ICAL_LASTMODIFIED_PROPERTY);
-        icalcomponent_add_property(component, icalproperty_new_lastmodified(now));
-    }
+    if (icalcomponent_get_first_property(component, ICAL_LASTMODIFIED_PROPERTY))
+        replaceAll(component, ICAL_LASTMODIFIED_PROPERTY, {icalproperty_new_lastmodified(now)});
 }
 
 // A text property set to a value, left as it is (with its parameters and
@@ -711,9 +741,6 @@ void writeEventFields(icalcomponent* root, icalcomponent* event, const QString& 
                                 && !icalcomponent_get_first_property(timed, ICAL_DTEND_PROPERTY)
                                 && !icalcomponent_get_first_property(timed, ICAL_DURATION_PROPERTY)
                                 && key(end) == key(endWhenLeftOut);
-        removeAll(event, ICAL_DTSTART_PROPERTY);
-        removeAll(event, ICAL_DTEND_PROPERTY);
-        removeAll(event, ICAL_DURATION_PROPERTY);
         // An hour from the first pass of the autumn night's repeated hour to
         // the second, in its zone, would read as no time at all. A series'
         // start keeps its zone, which its rule repeats in; an end in the
@@ -723,14 +750,18 @@ void writeEventFields(icalcomponent* root, icalcomponent* event, const QString& 
         const bool ownTimes = !(master && fields.rule.has_value());
         const bool single = master && !fields.rule.has_value();
         const Date otherEnd = endLeftOut ? Date() : end;
-        icalcomponent_add_property(event, timeProperty(ICAL_DTSTART_PROPERTY, fields.start,
-                                                       ownTimes ? formAtInstant(fields.start, form, single, otherEnd) : form));
+        replaceAll(event, ICAL_DTSTART_PROPERTY,
+                   {timeProperty(ICAL_DTSTART_PROPERTY, fields.start,
+                                 ownTimes ? formAtInstant(fields.start, form, single, otherEnd) : form)});
+        QList<icalproperty*> endLines;
         if (!endLeftOut && !ownTimes && inRepeatedPass(end, form) && end > fields.start)
-            icalcomponent_add_property(event, icalproperty_new_duration(icaldurationtype_from_int(
-                                                  int(end.wholeSecondsSince1970() - fields.start.wholeSecondsSince1970()))));
+            endLines << icalproperty_new_duration(
+                icaldurationtype_from_int(int(end.wholeSecondsSince1970() - fields.start.wholeSecondsSince1970())));
         else if (!endLeftOut)
-            icalcomponent_add_property(
-                event, timeProperty(ICAL_DTEND_PROPERTY, end, ownTimes ? formAtInstant(end, form, single, fields.start) : form));
+            endLines << timeProperty(ICAL_DTEND_PROPERTY, end, ownTimes ? formAtInstant(end, form, single, fields.start) : form);
+        // An end and a length stand for one another.
+        replaceProperties(event, propertiesOf(event, ICAL_DTEND_PROPERTY) + propertiesOf(event, ICAL_DURATION_PROPERTY),
+                          endLines);
         zoneSpanChanged = true;
     }
 
@@ -740,10 +771,9 @@ void writeEventFields(icalcomponent* root, icalcomponent* event, const QString& 
         // (Several rules are one rule of type Other, kept while it is given back.)
         const bool same = written && fields.rule && ruleOfEvent(event, nullptr) == fields.rule;
         if (!same && (written || fields.rule)) {
-            removeAll(event, ICAL_RRULE_PROPERTY);
-            if (fields.rule)
-                icalcomponent_add_property(
-                    event, icalproperty_new_rrule(recurrenceOf(*fields.rule, fields.allDay, formOf(event).floating)));
+            QList<icalproperty*> rule;
+            if (fields.rule) rule << icalproperty_new_rrule(recurrenceOf(*fields.rule, fields.allDay, formOf(event).floating));
+            replaceAll(event, ICAL_RRULE_PROPERTY, rule);
             zoneSpanChanged = true;
         }
     }
@@ -1017,11 +1047,11 @@ void ICalendarFile::shiftExceptions(double seconds)
             // A period keeps its own end: it stays as the file has it.
             if (kind == ICAL_RDATE_PROPERTY && !icalperiodtype_is_null_period(icalproperty_get_rdate(property).period))
                 continue;
-            icalcomponent_remove_property(master, property);
-            icalproperty_free(property);
             // Extra dates are no occurrences of the rule: they go along.
             const Date moved = kind == ICAL_RDATE_PROPERTY ? date.dateByAddingTimeInterval(seconds) : movedOccurrence(date);
-            if (date) icalcomponent_add_property(master, timeProperty(kind, moved, form));
+            QList<icalproperty*> written;
+            if (date) written << timeProperty(kind, moved, form);
+            replaceProperties(master, {property}, written);
         }
     for (icalcomponent* c : eventsOfUid(m_root, m_uid)) {
         const auto dates = recurrenceIdsOf(c, masterOf(m_root, m_uid));
@@ -1030,9 +1060,7 @@ void ICalendarFile::shiftExceptions(double seconds)
         // A change that carries on to the later occurrences still does.
         if (icalparameter* range = icalproperty_get_first_parameter(dates.first().first, ICAL_RANGE_PARAMETER))
             icalproperty_add_parameter(moved, icalparameter_new_clone(range));
-        icalcomponent_remove_property(c, dates.first().first);
-        icalproperty_free(dates.first().first);
-        icalcomponent_add_property(c, moved);
+        replaceProperties(c, {dates.first().first}, {moved});
     }
 }
 
@@ -1120,13 +1148,14 @@ void ICalendarFile::writeTask(const QString& uid, const ICalTaskData& task)
                          && key(readTime(due, icalproperty_get_due(due), &ignored).instant) == key(task.due);
     if (!sameDue) {
         const TimeForm form = formOfTime(due);
-        removeAll(todo, ICAL_DUE_PROPERTY);
-        if (task.due) icalcomponent_add_property(todo, timeProperty(ICAL_DUE_PROPERTY, task.due, form));
+        QList<icalproperty*> written;
+        if (task.due) written << timeProperty(ICAL_DUE_PROPERTY, task.due, form);
+        replaceAll(todo, ICAL_DUE_PROPERTY, written);
     }
-    removeAll(todo, ICAL_STATUS_PROPERTY);
-    removeAll(todo, ICAL_COMPLETED_PROPERTY);
-    icalcomponent_add_property(todo, icalproperty_new_status(task.completed ? ICAL_STATUS_COMPLETED
-                                                                            : ICAL_STATUS_NEEDSACTION));
-    if (task.completed && task.completedDate)
-        icalcomponent_add_property(todo, timeProperty(ICAL_COMPLETED_PROPERTY, task.completedDate, TimeForm()));
+    // Each in the place of the line it replaces.
+    replaceAll(todo, ICAL_STATUS_PROPERTY,
+               {icalproperty_new_status(task.completed ? ICAL_STATUS_COMPLETED : ICAL_STATUS_NEEDSACTION)});
+    QList<icalproperty*> completed;
+    if (task.completed && task.completedDate) completed << timeProperty(ICAL_COMPLETED_PROPERTY, task.completedDate, TimeForm());
+    replaceAll(todo, ICAL_COMPLETED_PROPERTY, completed);
 }
