@@ -361,6 +361,13 @@ std::optional<CalRecurrenceRule> iCalSyncJobs::ruleToWrite(const TaskPtr& item, 
     const std::optional<CalRecurrenceRule> asShown =
         shown->repeatType() >= 1 ? getICalRERuleFromLocalEvent(shown) : std::nullopt;
     if (asShown != wanted) return written;
+    // The organizer's own rule, its end spelled as the file has it (a
+    // split's UNTIL a second before the occurrence cut off, where the item
+    // ends on the day before): kept as spelled, but shown exactly.
+    const auto endsOnADate = [](const std::optional<CalRecurrenceRule>& rule) {
+        return rule && rule->recurrenceEnd() && rule->recurrenceEnd()->usesEndDate();
+    };
+    if (endsOnADate(written) && endsOnADate(stored) && stored->endingAt(written->recurrenceEnd()) == *written) return stored;
     static std::mutex mutex;
     static QSet<QString> told;
     std::lock_guard lock(mutex);

@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "CoreData.h"
 #include "GregorianCalendar.h"
+#include "RecurrenceExpander.h"
 #include "Setting.h"
 #include "Task.h"
 #include "Utilities.h"
@@ -372,6 +373,30 @@ Date iCalSyncJobs::seriesDateToItemTime(const Date& date, const Task& root)
     return heldInOwnZone(root) ? storeTimeToItemTime(date, zoneOfTableId(root.tz())) : date;
 }
 
+namespace {
+
+// The end of a root read from an UNTIL, on the root's own clock.
+Date endBeforeCut(const Task& root)
+{
+    // A series cut at an occurrence ("this and future") ends in its file a
+    // second before that occurrence, and in its row on the day before it
+    // (`CoreData::doEditAllFutureOperatorWithEvent`): read back as the
+    // instant, the editor showed the day of the cut as the series' last.
+    // The end read so is the row's, where it leaves the same occurrences.
+    const Date end = root.repeatEndDate();
+    if (root.isADE() || root.repeatType() <= 0 || root.isRepeatForever() != 0 || !end) return end;
+    const Date cut = end.dateByAddingTimeInterval(1);
+    RecurrenceSeries series = root.recurrenceSeries();
+    series.repeatExceptions.clear();
+    series.isRepeatForever = true;
+    const std::optional<Date> next = RecurrenceExpander::nextOccurrence(series, end);
+    if (!next || *next != cut) return end;
+    const Date dayBefore = Utilities::newDateFromDate(cut, -86399);
+    return dayBefore < end && iCalSyncJobs::endsAlike(root, dayBefore) ? dayBefore : end;
+}
+
+}  // namespace
+
 void iCalSyncJobs::rootDatesToItemTime(Task& root, const CalEvent& first, const Date& seriesStart)
 {
     const bool fromSeriesStart = seriesStart && root.repeatStartDate() == seriesStart;
@@ -387,6 +412,7 @@ void iCalSyncJobs::rootDatesToItemTime(Task& root, const CalEvent& first, const 
     if (fromSeriesStart && rule && rule->recurrenceEnd() && !rule->recurrenceEnd()->usesEndDate()
         && seriesDateToItemTime(seriesStart, root) != seriesStart)
         root.setRepeatEndDate(lastCountedOccurrence(*rule, rule->recurrenceEnd()->occurrenceCount(), root.repeatStartDate()));
+    if (rule && rule->recurrenceEnd() && rule->recurrenceEnd()->usesEndDate()) root.setRepeatEndDate(endBeforeCut(root));
 }
 
 Date iCalSyncJobs::storeOccurrenceOfRoot(const Task& root)

@@ -9,6 +9,7 @@
 
 #include "../CalendarStore/IndependentReader.h"
 
+#include "LogCapture.h"
 #include "RepeatRule.h"
 
 #include <QRegularExpression>
@@ -220,6 +221,9 @@ TEST_F(SeriesRoundTripTest, EveryRuleKindWrittenAndReadBackLeavesTheDatabaseAsIt
         bool retitledAfterAStartWithoutZones = false;
         // Zone support turned off while running, before the edits.
         bool zonesTurnedOff = false;
+        // Instead: retitled from the fourth occurrence on ("this and
+        // future"), which ends the series on the day before it.
+        bool retitledFromTheFourth = false;
     };
     // From Monday 1 March 2027, 10:00; the clocks change on 28 March.
     const Case cases[] = {
@@ -253,6 +257,14 @@ TEST_F(SeriesRoundTripTest, EveryRuleKindWrittenAndReadBackLeavesTheDatabaseAsIt
          false, 10, true},
         {"Mondays in London, zone support turned off, an hour later", 2, "1/2/0", false, 0, 1, "Europe/London", false, false,
          10, false, true},
+        {"daily, retitled from the fourth", 1, "1//0", false, 0, 0, nullptr, false, false, 10, false, false, true},
+        {"Mondays and Thursdays, retitled from the fourth", 2, "1/2|5/0", false, 0, 0, nullptr, false, false, 10, false, false,
+         true},
+        {"daily in New York at 19:00, retitled from the fourth", 1, "1//0", false, 0, 0, "America/New_York", false, false, 19,
+         false, false, true},
+        {"daily in Tokyo at 7:00, retitled from the fourth", 1, "1//0", false, 0, 0, "Asia/Tokyo", false, false, 7, false,
+         false, true},
+        {"daily all day, retitled from the fourth", 1, "1//0", true, 0, 0, nullptr, false, false, 10, false, false, true},
     };
     const Date from = local(2027, 2, 1);
     IndependentReader reader;
@@ -309,6 +321,11 @@ TEST_F(SeriesRoundTripTest, EveryRuleKindWrittenAndReadBackLeavesTheDatabaseAsIt
             QFile file(store->eventFilePath(uid));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_TRUE(file.readAll().contains("DTSTART;TZID=America/New_York:20270301T100000"));
+        } else if (c.retitledFromTheFourth) {
+            const TaskPtr fourth = occurrences[3];
+            fourth->setTaskName(QStringLiteral("Retitled"));
+            ASSERT_TRUE(dataManager().doEditAllFutureOperatorWithEvent(fourth));
+            settle();
         } else if (c.retitledAfterFirstDeleted) {
             const int deleted = c.retitledOnceExcludedElsewhere ? 2 : 1;
             for (int i = 0; i < deleted; ++i) {
@@ -385,6 +402,45 @@ TEST_F(SeriesRoundTripTest, EveryRuleKindWrittenAndReadBackLeavesTheDatabaseAsIt
             }
         }
         reader.expect(store->eventFilePath(uid), from, lastMoment, occurrencesHeld, {}, IndependentReader::AlsoKhal::Yes);
+
+        if (c.retitledFromTheFourth) {
+            // The series that ends before the fourth occurrence ends on the
+            // day before it, as its row has it, also read afresh from its
+            // file (by an organizer of another database on the store).
+            const TaskPtr ended = Task::initWithPrimaryKey(key);
+            EXPECT_EQ(Utilities::compareDateNoTime(ended->repeatEndDate(),
+                                                   Utilities::newDateFromDate(occurrences[3]->startTime(), -86400)),
+                      0);
+            QFile file(store->eventFilePath(uid));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            file.close();
+            const QString copyUid = uid + QStringLiteral("-copy");
+            QFile copied(calendarFolder() + QStringLiteral("/Events/") + copyUid + QStringLiteral(".ics"));
+            ASSERT_TRUE(copied.open(QIODevice::WriteOnly));
+            copied.write(QByteArray(bytes).replace(uid.toUtf8(), copyUid.toUtf8()));
+            copied.close();
+            reopenStore();
+            sync->backgroundFullSync();
+            settle();
+            const TaskPtr copy = dataManager().getRootEventWithUID(copyUid);
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(Utilities::compareDateNoTime(copy->repeatEndDate(), ended->repeatEndDate()), 0);
+            EXPECT_EQ(shown(copy->primaryKey(), from, to).size(), after.size());
+            // An edit of all its occurrences keeps the rule the split wrote,
+            // which the organizer shows exactly.
+            const qsizetype at = bytes.indexOf("RRULE:", bytes.indexOf("BEGIN:VEVENT"));
+            const QByteArray rule = bytes.mid(at, bytes.indexOf('\n', at) + 1 - at);
+            LogCapture log;
+            ended->setTaskName(QStringLiteral("Ended"));
+            ASSERT_TRUE(dataManager().doEditAllOperatorWithEvent(ended));
+            settle();
+            EXPECT_FALSE(log.contains(QStringLiteral("approximately"))) << log.messages().join(QLatin1Char('\n')).toStdString();
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray edited = file.readAll();
+            EXPECT_TRUE(edited.contains("SUMMARY:Ended"));
+            EXPECT_TRUE(edited.contains(rule)) << rule.toStdString();
+        }
     }
 }
 
