@@ -151,6 +151,9 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
          {QStringLiteral("SUMMARY:Pay the taxes")}, {{QStringLiteral("DUE"), QStringLiteral("20270215")}}},
         {"due-date-only.ics", "c7d1e2f3-0a4b-4c5d-8e6f-708192a3b4c5", Edit::DayLater, {},
          {QStringLiteral("DUE;VALUE=DATE:20270216")}, {{QStringLiteral("DUE"), QStringLiteral("20270216")}}},
+        // Its status stays "in process": not done, as the organizer holds it.
+        {"due-in-process.ics", "f0a41526-3d7e-4f80-9ba2-a3b4c5d6e7f8", Edit::Title, QStringLiteral("Draft the summary"),
+         {QStringLiteral("SUMMARY:Draft the summary")}, {{QStringLiteral("DUE"), QStringLiteral("20270215")}}},
         {"due-zoned.ics", "d8e2f304-1b5c-4d6e-9f70-8192a3b4c5d6", Edit::Title, QStringLiteral("Send the figures"),
          {QStringLiteral("SUMMARY:Send the figures")}, {{QStringLiteral("DUE"), seconds(utc(2027, 2, 15, 22))}}},
         // On another day at the file's own time, in the file's zone.

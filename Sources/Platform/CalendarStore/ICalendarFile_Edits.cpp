@@ -1130,6 +1130,7 @@ void ICalendarFile::writeTask(const QString& uid, const ICalTaskData& task)
 {
     // The task a file is read as: its first VTODO in any of its calendar objects.
     icalcomponent* todo = componentsOf(m_root, ICAL_VTODO_COMPONENT).value(0, nullptr);
+    const bool fresh = !todo;
     if (!todo) {
         todo = icalcomponent_new(ICAL_VTODO_COMPONENT);
         icalcomponent_add_component(calendarsOf(m_root).value(0, m_root), todo);
@@ -1152,10 +1153,26 @@ void ICalendarFile::writeTask(const QString& uid, const ICalTaskData& task)
         if (task.due) written << timeProperty(ICAL_DUE_PROPERTY, task.due, form);
         replaceAll(todo, ICAL_DUE_PROPERTY, written);
     }
-    // Each in the place of the line it replaces.
-    replaceAll(todo, ICAL_STATUS_PROPERTY,
-               {icalproperty_new_status(task.completed ? ICAL_STATUS_COMPLETED : ICAL_STATUS_NEEDSACTION)});
-    QList<icalproperty*> completed;
-    if (task.completed && task.completedDate) completed << timeProperty(ICAL_COMPLETED_PROPERTY, task.completedDate, TimeForm());
-    replaceAll(todo, ICAL_COMPLETED_PROPERTY, completed);
+    // The status and the time of completion as the file says them stay
+    // while the task is as done as they read: the organizer knows only done
+    // and not done, and a title edit wrote "in process" or "cancelled"
+    // over another program's as "needs action". Else each is written in the
+    // place of the line it replaces.
+    icalproperty* status = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY);
+    icalproperty* completedLine = icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY);
+    const Date fileCompletedDate =
+        completedLine ? readTime(completedLine, icalproperty_get_completed(completedLine), &ignored).instant : Date();
+    const bool fileCompleted = (status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED) || fileCompletedDate;
+    if (fresh || fileCompleted != task.completed)
+        replaceAll(todo, ICAL_STATUS_PROPERTY,
+                   {icalproperty_new_status(task.completed ? ICAL_STATUS_COMPLETED : ICAL_STATUS_NEEDSACTION)});
+    const bool sameCompletion = icalcomponent_count_properties(todo, ICAL_COMPLETED_PROPERTY) <= 1
+                                && (task.completed && task.completedDate ? fileCompletedDate && key(fileCompletedDate) == key(task.completedDate)
+                                                                         : !completedLine);
+    if (!sameCompletion) {
+        QList<icalproperty*> completed;
+        if (task.completed && task.completedDate)
+            completed << timeProperty(ICAL_COMPLETED_PROPERTY, task.completedDate, TimeForm());
+        replaceAll(todo, ICAL_COMPLETED_PROPERTY, completed);
+    }
 }
