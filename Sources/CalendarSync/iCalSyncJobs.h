@@ -62,6 +62,7 @@ public:
     bool waitForQueuedJobs(double seconds) const override;
     void betweenStoreJobs(const std::function<void()>& change) override;
     QSet<QString> storeTasksDueAtInstants() const override;
+    std::optional<bool> keepStoreTaskDuesAtInstants(const QTimeZone& former) override;
     void removeInterruptedWrites() override;
 
     // --- the entries ---

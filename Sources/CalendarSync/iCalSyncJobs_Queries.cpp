@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "CoreData.h"
 #include "GregorianCalendar.h"
+#include "ICalendarFile.h"
 #include "RecurrenceExpander.h"
 #include "Setting.h"
 #include "Utilities.h"
@@ -162,6 +163,26 @@ std::optional<CalTaskList> iCalSyncJobs::getICalTasksWithCalendars(const CalCale
 QSet<QString> iCalSyncJobs::storeTasksDueAtInstants() const
 {
     return syncEnabled() ? m_iCalStore->uidsOfTasksDueAtInstants() : QSet<QString>();
+}
+
+// From the records of the files, not the store: at a start the store's
+// index is read only once the window is up, and the lists are read before.
+std::optional<bool> iCalSyncJobs::keepStoreTaskDuesAtInstants(const QTimeZone& former)
+{
+    for (const iCalSync::RecordedTaskDue& due : iCalSync::recordedStoreTaskDues()) {
+        QString problem;
+        const std::optional<ICalTaskData> file = ICalendarFile::readTask(due.text, &problem);
+        // A day, or a floating time, keeps its reading.
+        if (!file || !file->due || file->dueIsDay || file->dueFloats) continue;
+        const Date reading = Date::dateFromOutside(due.reading, "the due of a store task");
+        if (!reading) continue;
+        const DateFields wall = GregorianCalendar::fields(reading, GregorianCalendar::utcZone());
+        const Date instant =
+            GregorianCalendar::dateFromFields(wall.year, wall.month, wall.day, wall.hour, wall.minute, wall.second, former);
+        if (!iCalSync::moveTaskDueReading(due.itemKey, due.reading, Utilities::toDBDate(instant).timeIntervalSince1970()))
+            return false;
+    }
+    return true;
 }
 
 std::optional<CalEventList> iCalSyncJobs::getICalEventsWithEventUIDList(const QStringList& uids) const

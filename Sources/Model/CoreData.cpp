@@ -768,23 +768,43 @@ bool CoreData::followSystemZoneWithoutZoneSupport()
     // (already the machine's at a start; moved later while running, the
     // move rewrites it then).
     const QTimeZone former = GregorianCalendar::zoneNamed(getTimeZoneName(setting->currentTZ()));
-    const bool snoozesMove = former.isValid() && former.id() != GregorianCalendar::systemZone().id();
-    // The zone, the read it owes the events outside the window and the
-    // snoozes are one unit: a zone saved without the read left them on the
-    // former clock for good. Refused, the display keeps the former zone and
-    // the next start tries again.
+    const bool clockMoved = former.isValid() && former.id() != GregorianCalendar::systemZone().id();
+    // So is a store task's due the file gives in a zone or in UTC: read on
+    // the new clock, 09:00 Paris showed at 09:00 New York until a sync read
+    // the file, and an edit meanwhile wrote that instant.
+    // Still owed from an earlier move, they still read that clock.
+    const QTimeZone duesOwedBefore = m_storeTaskDuesOwedFrom;
+    if (clockMoved && !m_storeTaskDuesOwedFrom.isValid()) m_storeTaskDuesOwedFrom = former;
+    // The zone, the read it owes the events outside the window, the
+    // snoozes and the dues are one unit: a zone saved without the read left
+    // them on the former clock for good. Refused, the display keeps the
+    // former zone and the next start tries again.
     {
         Transaction unit;
         unit.keep(setting);
         setting->setCurrentTZ(system);
         if (!unit.isOpen() || !iCalSync::recordZoneRereadOwed()
-            || (snoozesMove && !keepSnoozesAtTheirInstants(former)) || !setting->dehydrate() || !unit.commit()) {
+            || (clockMoved && !keepSnoozesAtTheirInstants(former)) || (clockMoved && !keepStoreTaskDuesAtInstants())
+            || !setting->dehydrate() || !unit.commit()) {
             qWarning() << "The machine's new time zone could not be saved in the settings; the former one is kept";
+            m_storeTaskDuesOwedFrom = duesOwedBefore;
             return false;
         }
     }
     noteZoneBasisChange();
     return true;
+}
+
+bool CoreData::keepStoreTaskDuesAtInstants()
+{
+    if (!m_storeTaskDuesOwedFrom.isValid() || !m_icalSync) return true;
+    // At a start the store's exchange comes after the settings followed the
+    // machine: the dues wait for it, and it moves them before any list
+    // reads them.
+    const std::optional<bool> kept = m_icalSync->keepStoreTaskDuesAtInstants(m_storeTaskDuesOwedFrom);
+    if (!kept) return true;
+    if (*kept) m_storeTaskDuesOwedFrom = QTimeZone();
+    return *kept;
 }
 
 void CoreData::noteZoneBasisChange()
@@ -1349,6 +1369,10 @@ void CoreData::refreshInitValuesFromSetting(const SettingPtr& setting)
 void CoreData::setICalSync(std::unique_ptr<iCalSync> sync)
 {
     m_icalSync = std::move(sync);
+    if (!m_storeTaskDuesOwedFrom.isValid() || !m_icalSync) return;
+    Transaction unit;
+    if (!unit.isOpen() || !keepStoreTaskDuesAtInstants() || !unit.commit())
+        qWarning() << "The dues of the store's tasks could not be stored on the new clock; the next full sync reads them";
 }
 
 void CoreData::setZVWSync(std::unique_ptr<ZVWSync> sync)

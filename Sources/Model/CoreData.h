@@ -1118,6 +1118,11 @@ private:
         Date formerReading;  // as the row held it, which only it replaces
     };
     std::vector<DueKept> m_duesKeptAtInstants;
+    // The clock the rows' readings of store tasks' dues at instants were
+    // taken on, while no sync that reads their files has moved them yet
+    // (none when there is nothing to move).
+    QTimeZone m_storeTaskDuesOwedFrom;
+    [[nodiscard]] bool keepStoreTaskDuesAtInstants();
     std::atomic<quint64> m_zoneBasisChanges{0};
     void noteZoneBasisChange();
     // The display zone with zone support on, else none (the machine's).

@@ -351,6 +351,31 @@ bool iCalSync::recordZoneRereadOwed()
     return record.isValid() && record.execute("Calendar store: the owed read of events for the new zone could not be recorded");
 }
 
+QList<iCalSync::RecordedTaskDue> iCalSync::recordedStoreTaskDues()
+{
+    RecordGuard guard;
+    QueryStatement query("SELECT t.primaryKey, t.dueEnd, r.text FROM Tasks t JOIN StoreFileRecords r ON r.itemKey = t.primaryKey "
+                         "WHERE t.taskType = 1 AND t.hasDue = 1 AND t.iCalIdentifier != '' AND r.text IS NOT NULL");
+    QList<RecordedTaskDue> dues;
+    while (query.nextRow()) {
+        sqlite3_stmt* row = query.get();
+        RecordedTaskDue due{sqlite3_column_int64(row, 0), sqlite3_column_double(row, 1), qUncompress(columnBlob(row, 2))};
+        if (!due.text.isEmpty()) dues << std::move(due);
+    }
+    return dues;
+}
+
+bool iCalSync::moveTaskDueReading(qint64 itemKey, double reading, double moved)
+{
+    RecordGuard guard;
+    static CachedStatement statement("UPDATE Tasks SET dueEnd = ?1 WHERE primaryKey = ?2 AND dueEnd = ?3");
+    QueryStatement update(statement);
+    update.bind(2, itemKey);
+    RecordStore::bindDouble(update.get(), 1, moved);
+    RecordStore::bindDouble(update.get(), 3, reading);
+    return update.isValid() && update.execute("the due of a store task could not be stored on the new clock");
+}
+
 qint64 iCalSync::zoneRereadsOwed()
 {
     RecordGuard guard;

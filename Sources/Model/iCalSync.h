@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+class QTimeZone;
+
 // Set while a system-calendar job runs; jobs wait for it in turn.
 extern std::atomic<bool> iCalSyncBusy;
 
@@ -142,6 +144,14 @@ public:
     // an instant, which a move of the program's clock does not move (a day,
     // or a floating time, keeps its reading instead).
     virtual QSet<QString> storeTasksDueAtInstants() const { return {}; }
+    // The program's clock moved from `former` while the rows still hold
+    // their readings of it (a start under another zone without zone
+    // support): the store tasks whose recorded file gives the due in a zone
+    // or in UTC have their rows' dues read on `former` and written as those
+    // instants' readings on the clock now, in the unit under way. Nothing
+    // when this sync reads no files (the data manager asks its successor);
+    // false when a row could not be written.
+    virtual std::optional<bool> keepStoreTaskDuesAtInstants(const QTimeZone& former) { return std::nullopt; }
     // Removes what writes to the store interrupted by a kill left behind.
     virtual void removeInterruptedWrites() {}
 
@@ -242,6 +252,16 @@ public:
     // Each change is a mark of its own, recorded in the unit that saves the
     // change; the sync clears the marks up to the last one it saw (0: none).
     [[nodiscard]] static bool recordZoneRereadOwed();
+    // Of each store task with a due and the record of its file: its key,
+    // its row's reading of the due and the recorded text.
+    struct RecordedTaskDue {
+        qint64 itemKey = 0;
+        double reading = 0;
+        QByteArray text;
+    };
+    static QList<RecordedTaskDue> recordedStoreTaskDues();
+    // The row's due takes `moved` where it still holds `reading`.
+    [[nodiscard]] static bool moveTaskDueReading(qint64 itemKey, double reading, double moved);
     static qint64 zoneRereadsOwed();
     [[nodiscard]] static bool clearZoneRereads(qint64 upTo);
 

@@ -11,7 +11,9 @@ namespace ForeignPropertiesTests {
 
 // DayLaterAfterZonePick: the day moved at once after New York was picked
 // as the shown zone, before the pick's sync read the files again.
-enum class Edit { Title, Location, Link, HourLater, DayLater, DayLaterAfterZonePick, Remove };
+// DayLaterAfterStartElsewhere: likewise after a start in New York, zone
+// support off, of an organizer that last ran in Paris.
+enum class Edit { Title, Location, Link, HourLater, DayLater, DayLaterAfterZonePick, DayLaterAfterStartElsewhere, Remove };
 
 QStringList linesOf(QByteArray text)
 {
@@ -97,6 +99,29 @@ protected:
                 ASSERT_TRUE(dataManager().storeEditedTask(listed));
                 return;
             }
+            if (edit == Edit::DayLaterAfterStartElsewhere) {
+                const Date due = item->dueEnd();
+                setting->setTzSupport(false);
+                setting->setCurrentTZ(parisZone);
+                dataManager().followZoneSupportChange();
+                settle();
+                sync->backgroundFullSync();  // the rows as a run in Paris leaves them
+                // The next start: the store's exchange comes after the data
+                // manager has followed the machine.
+                dataManager().setICalSync(std::make_unique<iCalSync>());
+                machine.emplace("America/New_York");
+                dataManager().setAppRootTZ(dataManager().getDefaultTimezone());
+                ASSERT_TRUE(dataManager().followSystemZoneWithoutZoneSupport());
+                auto jobs = std::make_unique<iCalSyncJobs>(store);
+                sync = jobs.get();
+                dataManager().setICalSync(std::move(jobs));
+                const TaskPtr row = Task::initWithPrimaryKey(item->primaryKey());  // as the start lists it
+                ASSERT_TRUE(row);
+                EXPECT_EQ(row->dueEnd(), due) << "shown at another instant";
+                row->setDueEnd(Utilities::newDateFromDate(row->dueEnd(), 86400));
+                ASSERT_TRUE(dataManager().storeEditedTask(row));
+                return;
+            }
             ASSERT_TRUE(item->dehydrate());
             return sync->backgroundOneWaySyncUpdateToICalTask(item, 0);
         }
@@ -116,6 +141,7 @@ protected:
     }
 
     const Date from = local(2027, 1, 1), to = local(2028, 1, 1);
+    std::optional<ScopedTimeZone> machine;  // the machine's zone once a row moved it
     QTemporaryDir snapshots;
     int taken = 0;
     IndependentReader reader;
@@ -179,6 +205,11 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
         {"due-date-only.ics", "c7d1e2f3-0a4b-4c5d-8e6f-708192a3b4c5", Edit::DayLaterAfterZonePick, {},
          {QStringLiteral("DUE;VALUE=DATE:20270216")}, {{QStringLiteral("DUE"), QStringLiteral("20270216")}}},
         {"due-zoned.ics", "d8e2f304-1b5c-4d6e-9f70-8192a3b4c5d6", Edit::DayLaterAfterZonePick, {},
+         {QStringLiteral("DUE;TZID=America/New_York:20270216T170000")}, {{QStringLiteral("DUE"), seconds(utc(2027, 2, 16, 22))}}},
+        // After the machine went from Paris to New York: read there, the
+        // due's Paris reading named 23:00 in New York until a sync read the
+        // file, and the edit wrote the day after at 23:00.
+        {"due-zoned.ics", "d8e2f304-1b5c-4d6e-9f70-8192a3b4c5d6", Edit::DayLaterAfterStartElsewhere, {},
          {QStringLiteral("DUE;TZID=America/New_York:20270216T170000")}, {{QStringLiteral("DUE"), seconds(utc(2027, 2, 16, 22))}}},
     };
     for (const auto& row : rows) {
