@@ -174,13 +174,20 @@ std::optional<bool> iCalSyncJobs::keepStoreTaskDuesAtInstants(const QTimeZone& f
         const std::optional<ICalTaskData> file = ICalendarFile::readTask(due.text, &problem);
         // A day, or a floating time, keeps its reading.
         if (!file || !file->due || file->dueIsDay || file->dueFloats) continue;
-        const Date reading = Date::dateFromOutside(due.reading, "the due of a store task");
-        if (!reading) continue;
-        const DateFields wall = GregorianCalendar::fields(reading, GregorianCalendar::utcZone());
-        const Date instant =
-            GregorianCalendar::dateFromFields(wall.year, wall.month, wall.day, wall.hour, wall.minute, wall.second, former);
-        if (!iCalSync::moveTaskDueReading(due.itemKey, due.reading, Utilities::toDBDate(instant).timeIntervalSince1970()))
-            return false;
+        // The start follows its due, as the editor moves it: it keeps its
+        // distance to it, not its reading.
+        const auto onThisClock = [&former](double number, const char* what) -> std::optional<double> {
+            const Date reading = Date::dateFromOutside(number, what);
+            if (!reading) return std::nullopt;
+            const DateFields wall = GregorianCalendar::fields(reading, GregorianCalendar::utcZone());
+            const Date instant =
+                GregorianCalendar::dateFromFields(wall.year, wall.month, wall.day, wall.hour, wall.minute, wall.second, former);
+            return Utilities::toDBDate(instant).timeIntervalSince1970();
+        };
+        const std::optional<double> moved = onThisClock(due.reading, "the due of a store task");
+        const std::optional<double> startMoved = onThisClock(due.startReading, "the start of a store task");
+        if (!moved || !startMoved) continue;
+        if (!iCalSync::moveTaskDueReading(due, *moved, *startMoved)) return false;
     }
     return true;
 }

@@ -868,7 +868,14 @@ void CoreData::followZoneSupportChange()
     // A due a file gives in a zone or in UTC is an instant and stays one; its
     // reading, taken on the new clock, named another until the full sync
     // below read the file again, and an edit saved meanwhile moved it there.
-    std::vector<std::tuple<TaskPtr, Date, Date>> dueInstants;  // the item, its due, the row's reading of it
+    // The task's start follows its due, as the editor moves it: left at its
+    // reading it showed on the former clock beside a due on the new one,
+    // and a due typed after it took it along.
+    struct KeptAtInstants {
+        TaskPtr item;
+        Date due, dueReading, start, startReading;  // the item's dates and the row's readings of them
+    };
+    std::vector<KeptAtInstants> dueInstants;
     const auto follow = [&] {
         if (displayZoneClockMoves()) {
             const StoredDateWriter stored(Clock::now());
@@ -879,7 +886,8 @@ void CoreData::followZoneSupportChange()
                 readings.emplace_back(item, item->storedReadings(stored));
                 if (item->hasDue() && item->taskType() == 1 && !item->iCalUID().isEmpty()
                     && instantDues.contains(item->iCalUID()))
-                    dueInstants.emplace_back(item, item->dueEnd(), readings.back().second.due);
+                    dueInstants.push_back({item, item->dueEnd(), readings.back().second.due, item->startTime(),
+                                           readings.back().second.start});
             }
         }
         moved = followDisplayZone();
@@ -898,9 +906,11 @@ void CoreData::followZoneSupportChange()
             // told an editor opened meanwhile of a change made elsewhere.
             if (!dueInstants.empty()) {
                 QMutexLocker lock(&m_duesKeptMutex);
-                for (const auto& [item, due, reading] : dueInstants) {
-                    item->setDueEnd(due);
-                    m_duesKeptAtInstants.push_back({item->primaryKey(), due, reading});
+                for (const KeptAtInstants& kept : dueInstants) {
+                    kept.item->setDueEnd(kept.due);
+                    kept.item->setStartTime(kept.start);
+                    m_duesKeptAtInstants.push_back(
+                        {kept.item->primaryKey(), kept.due, kept.dueReading, kept.start, kept.startReading});
                 }
             }
         } else if (!readWorkingListRowsAgain()) {
@@ -924,11 +934,12 @@ void CoreData::storeDuesKeptAtInstants()
         dues.swap(m_duesKeptAtInstants);
     }
     if (dues.empty()) return;
-    // Their column alone, in one unit: an editor opened meanwhile reads the
-    // row against its item, and took the former reading for a change made
-    // elsewhere. On the clock now, should it have moved again since; a row
-    // saved since (an edit of its due) keeps what it holds.
-    static CachedStatement update("UPDATE Tasks SET dueEnd=?1 WHERE primaryKey=?2 AND dueEnd=?3");
+    // Their columns alone (the due and the start that follows it), in one
+    // unit: an editor opened meanwhile reads the row against its item, and
+    // took the former reading for a change made elsewhere. On the clock now,
+    // should it have moved again since; a row saved since (an edit of its
+    // due or start) keeps what it holds.
+    static CachedStatement update("UPDATE Tasks SET dueEnd=?1, startTime=?4 WHERE primaryKey=?2 AND dueEnd=?3 AND startTime=?5");
     const StoredDateWriter writer(Clock::now());
     Transaction unit;
     bool kept = unit.isOpen();
@@ -938,6 +949,8 @@ void CoreData::storeDuesKeptAtInstants()
         RecordStore::bindDouble(row.get(), 1, writer.toDBDate(owed.due).timeIntervalSince1970());
         row.bind(2, owed.key);
         RecordStore::bindDouble(row.get(), 3, owed.formerReading.timeIntervalSince1970());
+        RecordStore::bindDouble(row.get(), 4, writer.toDBDate(owed.start).timeIntervalSince1970());
+        RecordStore::bindDouble(row.get(), 5, owed.formerStartReading.timeIntervalSince1970());
         kept = row.execute("the due of a store task could not be stored on the new clock");
     }
     if (!kept || !unit.commit()) qWarning() << "The dues of the store's tasks could not be stored on the new clock";

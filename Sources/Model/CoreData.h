@@ -194,7 +194,8 @@ public:
     // start reads them under the new setting.
     void followZoneSupportChange();
     // The rows of the store tasks' dues a move of the clock kept at their
-    // instants take those instants' readings on the clock now (the move's
+    // instants, and of the starts that followed them, take those instants'
+    // readings on the clock now (the move's
     // full sync writes them first, off the window's thread: at tens of
     // thousands the writes held the window a tenth of a second).
     void storeDuesKeptAtInstants();
@@ -1116,6 +1117,8 @@ private:
         qint64 key;
         Date due;
         Date formerReading;  // as the row held it, which only it replaces
+        Date start;  // the task's start, which follows its due
+        Date formerStartReading;
     };
     std::vector<DueKept> m_duesKeptAtInstants;
     // The clock the rows' readings of store tasks' dues at instants were

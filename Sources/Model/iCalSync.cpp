@@ -354,25 +354,30 @@ bool iCalSync::recordZoneRereadOwed()
 QList<iCalSync::RecordedTaskDue> iCalSync::recordedStoreTaskDues()
 {
     RecordGuard guard;
-    QueryStatement query("SELECT t.primaryKey, t.dueEnd, r.text FROM Tasks t JOIN StoreFileRecords r ON r.itemKey = t.primaryKey "
+    QueryStatement query("SELECT t.primaryKey, t.dueEnd, t.startTime, r.text FROM Tasks t "
+                         "JOIN StoreFileRecords r ON r.itemKey = t.primaryKey "
                          "WHERE t.taskType = 1 AND t.hasDue = 1 AND t.iCalIdentifier != '' AND r.text IS NOT NULL");
     QList<RecordedTaskDue> dues;
     while (query.nextRow()) {
         sqlite3_stmt* row = query.get();
-        RecordedTaskDue due{sqlite3_column_int64(row, 0), sqlite3_column_double(row, 1), qUncompress(columnBlob(row, 2))};
+        RecordedTaskDue due{sqlite3_column_int64(row, 0), sqlite3_column_double(row, 1), sqlite3_column_double(row, 2),
+                            qUncompress(columnBlob(row, 3))};
         if (!due.text.isEmpty()) dues << std::move(due);
     }
     return dues;
 }
 
-bool iCalSync::moveTaskDueReading(qint64 itemKey, double reading, double moved)
+bool iCalSync::moveTaskDueReading(const RecordedTaskDue& due, double moved, double startMoved)
 {
     RecordGuard guard;
-    static CachedStatement statement("UPDATE Tasks SET dueEnd = ?1 WHERE primaryKey = ?2 AND dueEnd = ?3");
+    static CachedStatement statement(
+        "UPDATE Tasks SET dueEnd = ?1, startTime = ?4 WHERE primaryKey = ?2 AND dueEnd = ?3 AND startTime = ?5");
     QueryStatement update(statement);
-    update.bind(2, itemKey);
+    update.bind(2, due.itemKey);
     RecordStore::bindDouble(update.get(), 1, moved);
-    RecordStore::bindDouble(update.get(), 3, reading);
+    RecordStore::bindDouble(update.get(), 3, due.reading);
+    RecordStore::bindDouble(update.get(), 4, startMoved);
+    RecordStore::bindDouble(update.get(), 5, due.startReading);
     return update.isValid() && update.execute("the due of a store task could not be stored on the new clock");
 }
 

@@ -147,8 +147,9 @@ public:
     // The program's clock moved from `former` while the rows still hold
     // their readings of it (a start under another zone without zone
     // support): the store tasks whose recorded file gives the due in a zone
-    // or in UTC have their rows' dues read on `former` and written as those
-    // instants' readings on the clock now, in the unit under way. Nothing
+    // or in UTC have their rows' dues, and the starts that follow them, read
+    // on `former` and written as those instants' readings on the clock now,
+    // in the unit under way. Nothing
     // when this sync reads no files (the data manager asks its successor);
     // false when a row could not be written.
     virtual std::optional<bool> keepStoreTaskDuesAtInstants(const QTimeZone& former) { return std::nullopt; }
@@ -253,15 +254,17 @@ public:
     // change; the sync clears the marks up to the last one it saw (0: none).
     [[nodiscard]] static bool recordZoneRereadOwed();
     // Of each store task with a due and the record of its file: its key,
-    // its row's reading of the due and the recorded text.
+    // its row's readings of the due and the start, and the recorded text.
     struct RecordedTaskDue {
         qint64 itemKey = 0;
         double reading = 0;
+        double startReading = 0;
         QByteArray text;
     };
     static QList<RecordedTaskDue> recordedStoreTaskDues();
-    // The row's due takes `moved` where it still holds `reading`.
-    [[nodiscard]] static bool moveTaskDueReading(qint64 itemKey, double reading, double moved);
+    // The row's due and start take `moved` and `startMoved` where they still
+    // hold the readings of `due`.
+    [[nodiscard]] static bool moveTaskDueReading(const RecordedTaskDue& due, double moved, double startMoved);
     static qint64 zoneRereadsOwed();
     [[nodiscard]] static bool clearZoneRereads(qint64 upTo);
 

@@ -100,10 +100,21 @@ protected:
                 return;
             }
             if (edit == Edit::DayLaterAfterStartElsewhere) {
-                const Date due = item->dueEnd();
+                TaskPtr listed;
+                for (const TaskPtr& shown : dataManager().allTasksEventsAdes())
+                    if (shown->primaryKey() == item->primaryKey()) listed = shown;
+                ASSERT_TRUE(listed);
+                const Date due = listed->dueEnd();
+                // The start follows its due, as the editor moves it: shown on
+                // the due's clock, it keeps its distance to it.
+                const double lead = due.timeIntervalSinceDate(listed->startTime());
+                // Zone support turned off on the machine in Paris: the clock
+                // of New York shown goes.
                 setting->setTzSupport(false);
                 setting->setCurrentTZ(parisZone);
                 dataManager().followZoneSupportChange();
+                EXPECT_EQ(listed->dueEnd(), due);
+                EXPECT_EQ(listed->dueEnd().timeIntervalSinceDate(listed->startTime()), lead) << "the start on the former clock";
                 settle();
                 sync->backgroundFullSync();  // the rows as a run in Paris leaves them
                 // The next start: the store's exchange comes after the data
@@ -118,6 +129,7 @@ protected:
                 const TaskPtr row = Task::initWithPrimaryKey(item->primaryKey());  // as the start lists it
                 ASSERT_TRUE(row);
                 EXPECT_EQ(row->dueEnd(), due) << "shown at another instant";
+                EXPECT_EQ(row->dueEnd().timeIntervalSinceDate(row->startTime()), lead) << "the start on the former clock";
                 row->setDueEnd(Utilities::newDateFromDate(row->dueEnd(), 86400));
                 ASSERT_TRUE(dataManager().storeEditedTask(row));
                 return;
