@@ -361,7 +361,7 @@ QList<iCalSync::RecordedTaskDue> iCalSync::recordedStoreTaskDues()
     while (query.nextRow()) {
         sqlite3_stmt* row = query.get();
         RecordedTaskDue due{sqlite3_column_int64(row, 0), sqlite3_column_double(row, 1), sqlite3_column_double(row, 2),
-                            qUncompress(columnBlob(row, 3))};
+                            unpackText(columnBlob(row, 3))};
         if (!due.text.isEmpty()) dues << std::move(due);
     }
     return dues;
