@@ -56,7 +56,13 @@ EventDetailView::EventDetailView(const QRectF& frame, QWidget* parent) : ItemDet
 
     m_allDayRow = makeRow(TextTable::localizedString(QStringLiteral("allDayText")));
     m_allDayBtn = UIUtilities::createCheckboxWithFrame(
-        controlFrame(88, 0, 19, 19), this, [this](Button*) { toggleAllDay(); },
+        controlFrame(88, 0, 19, 19), this,
+        [this](Button*) {
+            toggleAllDay();
+            // A timed event ticked all-day is a change like any other: unmarked,
+            // Done left the event as it was without a word.
+            if (checksApply() && (m_allDayBtn->state() == 1) != m_task->isADE()) showRevert();
+        },
         NamedImages::imageNamed(QStringLiteral("checkbox_none")),
         NamedImages::imageNamed(QStringLiteral("checkbox_check")));
     m_allDayRow->setView(m_allDayBtn);

@@ -99,6 +99,12 @@ TEST_F(EventDetailViewTest, UntickingAllDayMovesToTheWorkingDay)
     EXPECT_EQ(m_form->startTextField()->dateValue(), localDate(2014, 1, 20, 8));
     EXPECT_EQ(m_form->endTextField()->dateValue(), localDate(2014, 1, 20, 18));
     EXPECT_FALSE(m_form->revertBtn()->isHidden());
+
+    // Ticked on a timed event, the form is changed too: Done kept nothing.
+    editForm(timedEvent());
+    ASSERT_TRUE(m_form->revertBtn()->isHidden());
+    m_form->allDayBtn()->performClick();
+    EXPECT_FALSE(m_form->revertBtn()->isHidden());
 }
 
 TEST_F(EventDetailViewTest, MovingTheStartKeepsTheDurationAndTheEndLeavesTheStart)
