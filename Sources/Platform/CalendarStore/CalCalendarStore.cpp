@@ -1664,9 +1664,11 @@ void CalCalendarStore::indexNewFilesLocked(std::vector<NewFile>& files, bool tas
                 ofUid.counting = entry.path;
             else
                 shared = true;
+            it.key()->names[tasks].add(entry.path.icsStem());
             list.append(std::move(entry));
         }
         std::inplace_merge(list.begin(), list.begin() + before, list.end(), byPath);
+        if (it.key()->names[tasks].overfull()) it.key()->names[tasks].remake(list);
     }
     // A uid that another file holds too: which one counts is settled anew.
     if (shared) return resolveDuplicatesLocked(m_index.get(), true);

@@ -113,6 +113,8 @@ public:
     QString sharedWithStem(const QString& text) const { return isNamedAfter(text) ? m_stem : text; }
     // Whether the name is the text followed by ".ics".
     bool isNamedAfter(const QString& text) const { return m_ics && text == m_stem; }
+    // The name less ".ics"; none for a name without it.
+    QStringView icsStem() const { return m_ics ? QStringView(m_stem) : QStringView(); }
     bool operator==(const CalStorePath& other) const
     {
         return m_ics == other.m_ics && m_folder == other.m_folder && m_stem == other.m_stem;
@@ -399,6 +401,57 @@ auto filePlaceIn(Files& files, const QString& path)
     return filePlaceIn(files, files.front().path.besideThis(path));
 }
 
+// The names ending in ".ics" that a calendar's list of files may hold. A uid
+// is sought as the name of a file in every calendar, and a new item's uid is
+// in none: a binary search of each calendar's files for it took a tenth of a
+// first sync that wrote them. It answers "maybe" for every name added since
+// it was last made from the list, and for about one in seventy others; a
+// removed file's name stays until then.
+class CalNameFilter {
+public:
+    bool mayHold(QStringView stem) const
+    {
+        if (m_bits.empty()) return false;
+        const auto [first, second] = bitsOf(stem);
+        return test(first) && test(second);
+    }
+    void add(QStringView stem)
+    {
+        if (stem.isNull()) return;
+        ++m_added;
+        if (m_bits.empty()) m_bits.assign(minimumWords, 0);
+        const auto [first, second] = bitsOf(stem);
+        set(first);
+        set(second);
+    }
+    // Past the size it was made for, it says "maybe" ever more often.
+    bool overfull() const { return m_added * bitsPerName > m_bits.size() * 64; }
+    template <typename Files>
+    void remake(const Files& files)
+    {
+        m_added = 0;
+        size_t words = minimumWords;
+        while (words * 64 < size_t(files.size()) * bitsPerName * 2) words *= 2;
+        m_bits.assign(words, 0);
+        for (const auto& file : files) add(file.path.icsStem());
+    }
+
+private:
+    static constexpr size_t bitsPerName = 16;
+    static constexpr size_t minimumWords = 16;
+    std::pair<size_t, size_t> bitsOf(QStringView stem) const
+    {
+        const size_t hash = qHash(stem);
+        const size_t mask = m_bits.size() * 64 - 1;
+        return {hash & mask, ((hash ^ (hash >> 29)) * 0x9E3779B97F4A7C15ull >> 17) & mask};
+    }
+    bool test(size_t bit) const { return m_bits[bit / 64] >> (bit % 64) & 1; }
+    void set(size_t bit) { m_bits[bit / 64] |= quint64(1) << (bit % 64); }
+
+    std::vector<quint64> m_bits;  // a power of two of words
+    size_t m_added = 0;
+};
+
 struct CalCalendarStore::CalendarEntry {
     QString folder;
     // The numbers of its Events and Tasks folders' paths: a file sought by
@@ -412,6 +465,14 @@ struct CalCalendarStore::CalendarEntry {
     QStringList unlistable;  // its Events or Tasks folder, when it cannot be listed
     QList<FileEntry> events;
     QList<FileEntry> tasks;
+    // Of the names in `events` and `tasks`: every file that joins a list is
+    // added to its filter.
+    CalNameFilter names[2];
+    void noteJoined(bool kind, const FileEntry& file)
+    {
+        names[kind].add(file.path.icsStem());
+        if (names[kind].overfull()) names[kind].remake(kind ? tasks : events);
+    }
 };
 
 struct CalCalendarStore::Index {

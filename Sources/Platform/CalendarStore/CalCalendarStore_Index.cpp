@@ -335,6 +335,7 @@ void CalCalendarStore::scanCalendarLocked(CalendarEntry* entry, const CalendarEn
         }
         for (const FileEntry& file : files)
             if (file.vanished) logOnceLocked(file.path, file.problem);
+        entry->names[tasks].remake(files);
     }
 }
 
@@ -698,7 +699,7 @@ const CalCalendarStore::FileEntry* CalCalendarStore::Index::fileNamedAfter(const
     const QString& sub = tasks ? tasksFolder : eventsFolder;
     for (const CalendarEntry& calendar : calendars) {
         const QList<FileEntry>& files = tasks ? calendar.tasks : calendar.events;
-        if (files.isEmpty()) continue;
+        if (files.isEmpty() || !calendar.names[tasks].mayHold(uid)) continue;
         const CalStorePath& first = files.front().path;
         const bool inItsFolder = calendar.filesFolders[tasks ? 1 : 0] != 0
                                      ? first.isInFolder(calendar.filesFolders[tasks ? 1 : 0])
@@ -980,6 +981,7 @@ void CalCalendarStore::reindexFileLocked(CalendarEntry* calendar, bool tasks, co
     } else {
         now = &*files.insert(at, std::move(*next));
     }
+    if (now) calendar->noteJoined(tasks, *now);
     if (!after.isEmpty()) ++counts[after].files;
     // Which file counts for a uid changes only where a uid has or had
     // another file; everything else keeps its place without a full pass.
