@@ -174,6 +174,12 @@ std::optional<StoreWriteJournal::Entry> StoreWriteJournal::entry(const QString& 
     return found;
 }
 
+bool StoreWriteJournal::holdsAny()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_paths.isEmpty();
+}
+
 void StoreWriteJournal::forget(const QString& path)
 {
     std::lock_guard lock(m_mutex);

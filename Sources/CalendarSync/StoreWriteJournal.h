@@ -48,6 +48,8 @@ public:
     // or a group of forgets, or once no row is left unforgotten; entry() no
     // longer finds it meanwhile.
     void forget(const QString& path);
+    // Whether any row is left to forget.
+    bool holdsAny();
 
 private:
     struct Packed {

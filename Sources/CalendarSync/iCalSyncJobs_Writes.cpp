@@ -218,7 +218,9 @@ void iCalSyncJobs::recordFileTakenIn(qint64 itemKey, const QString& uid, bool ta
 
 void iCalSyncJobs::forgetJournaledWrite(const QString& uid, bool task)
 {
-    if (!m_writeJournal) return;
+    // A row noted from here on is of a later write: an import with nothing
+    // journaled seeks no file's path.
+    if (!m_writeJournal || !m_writeJournal->holdsAny()) return;
     const QString path = m_iCalStore->filePathOf(uid, task);
     if (path.isEmpty()) return;
     // Only once the record's unit commits: forgotten before, a kill that

@@ -170,14 +170,17 @@ bool iCalSync::keepStoreFileRecord(qint64 itemKey, const StoreFileRecord& record
 {
     if (itemKey <= 0 || record.text.isEmpty()) return false;
     // Kept once per file a sync writes or takes in: prepared once.
-    static CachedStatement statement("INSERT OR REPLACE INTO StoreFileRecords "
-                                     "(itemKey, calendarUid, fileName, uid, size, inode, modified, digest, text, base) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, (SELECT base FROM StoreFileRecords WHERE itemKey = ?))");
+    // An upsert keeps the row's base without reading it first.
+    static CachedStatement statement(
+        "INSERT INTO StoreFileRecords (itemKey, calendarUid, fileName, uid, size, inode, modified, digest, text) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (itemKey) DO UPDATE SET calendarUid = excluded.calendarUid, "
+        "fileName = excluded.fileName, uid = excluded.uid, size = excluded.size, inode = excluded.inode, "
+        "modified = excluded.modified, digest = excluded.digest, text = excluded.text");
     RecordGuard guard;
     QueryStatement keep(statement);
     keep.bind(1, itemKey).bind(2, record.calendarUid).bind(3, record.fileName).bind(4, record.uid);
     keep.bind(5, record.size).bind(6, record.inode).bind(7, record.modified).bind(8, record.digest);
-    keep.bindBlob(9, record.packed.isEmpty() ? packText(record.text) : record.packed).bind(10, itemKey);
+    keep.bindBlob(9, record.packed.isEmpty() ? packText(record.text) : record.packed);
     return keep.isValid() && keep.execute("Calendar store: the record of a file taken in could not be kept");
 }
 

@@ -116,6 +116,22 @@ TEST_F(OwedRemovalsTest, EachThingAnItemIsOwedEndsOnItsOwn)
              ASSERT_TRUE(iCalSync::clearStoreWriteDue(key, 1));
          },
          QStringLiteral("- - - S"), 1},
+        {"a record of the file taken in, and taken in again, keeps the version a refusal kept",
+         [](const TaskPtr& item, qint64 key) {
+             iCalSync::markStoreWriteDue(item);
+             ASSERT_TRUE(iCalSync::keepStoreWriteBase(key, "B"));
+             for (const char* text : {"first", "second"}) {
+                 iCalSync::StoreFileRecord record;
+                 record.fileName = QStringLiteral("f.ics");
+                 record.text = text;
+                 ASSERT_TRUE(iCalSync::keepStoreFileRecord(key, record));
+             }
+             const auto kept = iCalSync::storeFileRecord(key);
+             ASSERT_TRUE(kept);
+             EXPECT_EQ(kept->text, "second");
+             EXPECT_EQ(kept->base, "B");
+         },
+         QStringLiteral("1 - - -"), 1},
         {"the split's clear then takes the version and the row",
          [cut](const TaskPtr& item, qint64 key) {
              iCalSync::markStoreWriteDue(item);
