@@ -588,8 +588,8 @@ private:
     // The files the store wrote for the organizer's items, once on the
     // disk, become their records, in the caller's unit.
     void recordWrittenFiles(const QList<CalCalendarStore::FileVersion>& written);
-    // A record kept of the uid's file is newer than what the journal holds of it.
-    void forgetJournaledWrite(const QString& uid, bool task);
+    // A record kept of the file at the path is newer than what the journal holds of it.
+    void forgetJournaledWrite(const QString& path);
     // A restored item whose file is gone since the backup gets its file
     // back from its record, under its own name, for its write to go over.
     bool putBackRecordedFile(const TaskPtr& item, bool task);

@@ -213,16 +213,13 @@ void iCalSyncJobs::recordFileTakenIn(qint64 itemKey, const QString& uid, bool ta
     if (!iCalSync::keepStoreFileRecord(itemKey, record))
         qWarning().noquote() << "Calendar store: the record of the file of item" << itemKey << "could not be kept";
     else
-        forgetJournaledWrite(uid, task);
+        forgetJournaledWrite(version->path);
 }
 
-void iCalSyncJobs::forgetJournaledWrite(const QString& uid, bool task)
+void iCalSyncJobs::forgetJournaledWrite(const QString& path)
 {
-    // A row noted from here on is of a later write: an import with nothing
-    // journaled seeks no file's path.
-    if (!m_writeJournal || !m_writeJournal->holdsAny()) return;
-    const QString path = m_iCalStore->filePathOf(uid, task);
-    if (path.isEmpty()) return;
+    // A row noted from here on is of a later write.
+    if (!m_writeJournal || path.isEmpty() || !m_writeJournal->holdsAny()) return;
     // Only once the record's unit commits: forgotten before, a kill that
     // rolled the record back (an export's links, say) left neither, and the
     // next start took the file, with what another program added since, for
@@ -247,7 +244,7 @@ void iCalSyncJobs::recordWrittenFiles(const QList<CalCalendarStore::FileVersion>
             qWarning().noquote() << "Calendar store: the record of the file written for item" << item->primaryKey()
                                  << "could not be kept";
         else
-            forgetJournaledWrite(version.uid, version.task);
+            forgetJournaledWrite(version.path);
     }
 }
 

@@ -545,6 +545,7 @@ std::optional<CalCalendarStore::FileVersion> CalCalendarStore::fileVersion(const
     version.calendarUid = location->calendar->calendar.m_uid;
     version.fileName = location->file->path.name();
     version.uid = uid;
+    version.path = path;
     version.task = task;
     const auto written = m_writtenTexts.constFind(path);
     const auto read = m_readTexts.constFind(path);
@@ -616,6 +617,7 @@ QList<CalCalendarStore::FileVersion> CalCalendarStore::takeWrittenVersions()
             version.calendarUid = calendar.calendar.m_uid;
             version.fileName = at->path.name();
             version.uid = at->uid;
+            version.path = path;
             version.text = written->text;
             version.task = tasks;
             statVersion(path, &version);

@@ -212,6 +212,7 @@ public:
         QString calendarUid;
         QString fileName;
         QString uid;
+        QString path;  // where the store reached it; none in a version made of a record
         qint64 size = -1;
         quint64 inode = 0;
         qint64 modified = 0;  // milliseconds since 1970, the file system's clock
