@@ -517,9 +517,10 @@ struct CalCalendarStore::Index {
     // counted for it in `counted`, when there is one, keeps counting) and
     // returns each for the log; `renamed` gets the uids that changed (old, new).
     QList<const FileEntry*> recount(const Index* counted, QList<std::pair<QString, QString>>* renamed = nullptr);
-
-private:
-    const FileEntry* fileNamedAfter(const QString& uid, bool tasks) const;
+    // The readable file named after the uid that holds it, and the place of
+    // its calendar in `calendars`: the file that counts for a uid not in
+    // the map.
+    const FileEntry* fileNamedAfter(const QString& uid, bool tasks, qsizetype* calendarAt = nullptr) const;
 };
 
 struct CalCalendarStore::EventLocation {
@@ -816,6 +817,13 @@ auto locateIn(IndexType& index, const QString& uid, bool tasks)
     using Calendar = std::remove_reference_t<decltype(index.calendars.first())>;
     using File = std::remove_reference_t<decltype(index.calendars.first().events.first())>;
     std::pair<Calendar*, File*> found{nullptr, nullptr};
+    // The file named after the uid is found with its calendar at once: the
+    // search of every calendar for its path again took a locate's most.
+    if (!index.filesOfUid[tasks ? 1 : 0].contains(uid)) {
+        qsizetype at = -1;
+        if (const auto* named = index.fileNamedAfter(uid, tasks, &at); named && named->usable())
+            return std::pair<Calendar*, File*>{&index.calendars[at], const_cast<CalCalendarStore::FileEntry*>(named)};
+    }
     const QString path = index.filesOf(uid, tasks).counting.toString();
     if (path.isEmpty()) return found;
     for (Calendar& calendar : index.calendars) {

@@ -691,13 +691,15 @@ QList<const CalCalendarStore::FileEntry*> CalCalendarStore::Index::recount(const
     return seconds;
 }
 
-const CalCalendarStore::FileEntry* CalCalendarStore::Index::fileNamedAfter(const QString& uid, bool tasks) const
+const CalCalendarStore::FileEntry* CalCalendarStore::Index::fileNamedAfter(const QString& uid, bool tasks,
+                                                                           qsizetype* calendarAt) const
 {
     if (uid.isEmpty() || uid.contains(QLatin1Char('/'))) return nullptr;
     // Each calendar's files lie in one folder: the name is sought in each by
     // itself, without making each calendar's path of it.
     const QString& sub = tasks ? tasksFolder : eventsFolder;
-    for (const CalendarEntry& calendar : calendars) {
+    for (qsizetype place = 0; place < calendars.size(); ++place) {
+        const CalendarEntry& calendar = calendars[place];
         const QList<FileEntry>& files = tasks ? calendar.tasks : calendar.events;
         if (files.isEmpty() || !calendar.names[tasks].mayHold(uid)) continue;
         const CalStorePath& first = files.front().path;
@@ -708,7 +710,10 @@ const CalCalendarStore::FileEntry* CalCalendarStore::Index::fileNamedAfter(const
                                         ? first.icsBeside(uid)
                                         : CalStorePath(calendar.folder + QLatin1Char('/') + sub + QLatin1Char('/') + uid + QStringLiteral(".ics"));
         const auto at = filePlaceIn(files, sought);
-        if (at != files.end() && at->path == sought && at->problem.isEmpty() && at->uid == uid) return &*at;
+        if (at != files.end() && at->path == sought && at->problem.isEmpty() && at->uid == uid) {
+            if (calendarAt) *calendarAt = place;
+            return &*at;
+        }
     }
     return nullptr;
 }
