@@ -360,6 +360,10 @@ public:
     // into, when its own calendar no longer holds it; empty otherwise.
     QString calendarMovedTo(const CoreData& manager, const QString& uid) const;
     bool storeTaskIsGone(const QString& uid, const TaskPtr& localItem) const;
+    // The file the item was last taken in from is still in the store but
+    // cannot be read (another program's broken or half-written file, under
+    // a name that is not its uid's): no sign that the item is gone.
+    bool recordedFileIsUnread(const TaskPtr& item, bool task) const;
     // Takes the deletes withheld so far whose calendar now reads in full;
     // true when it deleted some.
     bool takeWithheldDeletes();

@@ -1426,7 +1426,8 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
         }
         localSettled[size_t(i)] = true;
         if (occurrence < fetchedFrom || fetchedTo < occurrence) continue;
-        if (unreadable.covers(*manager, item) || fileOfUidIsUnread(*m_iCalStore, item->iCalUID(), false)) {
+        if (unreadable.covers(*manager, item) || fileOfUidIsUnread(*m_iCalStore, item->iCalUID(), false)
+            || recordedFileIsUnread(item, false)) {
             qWarning().noquote() << "Calendar store: event" << item->iCalUID()
                                  << "is not listed but its calendar could not be read in full; it is kept";
             continue;
@@ -1566,7 +1567,8 @@ void iCalSyncJobs::fullSyncTasks(const CalCalendarList& calendars, const Unreada
                 unit->step();
                 continue;
             }
-            if (unreadable.covers(*manager, task) || fileOfUidIsUnread(*m_iCalStore, task->iCalUID(), true)) {
+            if (unreadable.covers(*manager, task) || fileOfUidIsUnread(*m_iCalStore, task->iCalUID(), true)
+                || recordedFileIsUnread(task, true)) {
                 qWarning().noquote() << "Calendar store: task" << task->iCalUID()
                                      << "is not listed but its calendar could not be read in full; it is kept";
                 continue;

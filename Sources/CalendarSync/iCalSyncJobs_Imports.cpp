@@ -388,7 +388,7 @@ bool iCalSyncJobs::storeEventIsGone(const QString& uid, const TaskPtr& localItem
     if (m_iCalStore->eventWithUID(uid, Date(), &error)) return false;
     if (error.code != CalError::Code::NotFound) return false;
     const CoreData* manager = CoreData::shared();
-    if (!manager || calendarHasUnreadable(*m_iCalStore, *manager, localItem)) {
+    if (!manager || calendarHasUnreadable(*m_iCalStore, *manager, localItem) || recordedFileIsUnread(localItem, false)) {
         qWarning().noquote() << "The store could not read all of the calendar of event" << uid
                              << "; its local items are kept";
         if (localItem) m_withheldEventDeletes.insert(uid);
@@ -476,13 +476,22 @@ bool iCalSyncJobs::takeInBeyondTheWindow(CoreData& manager, const TaskPtr& root)
     return true;
 }
 
+bool iCalSyncJobs::recordedFileIsUnread(const TaskPtr& item, bool task) const
+{
+    if (!item) return false;
+    const qint64 key = !task && item->parentId() > 0 ? item->parentId() : item->primaryKey();
+    if (key <= 0) return false;
+    const std::optional<iCalSync::StoreFileRecord> record = iCalSync::storeFileRecord(key);
+    return record && m_iCalStore->fileIsUnread(record->calendarUid, record->fileName, task);
+}
+
 bool iCalSyncJobs::storeTaskIsGone(const QString& uid, const TaskPtr& localItem) const
 {
     CalError error;
     if (m_iCalStore->taskWithUID(uid, &error)) return false;
     if (error.code != CalError::Code::NotFound) return false;
     const CoreData* manager = CoreData::shared();
-    if (!manager || calendarHasUnreadable(*m_iCalStore, *manager, localItem)) {
+    if (!manager || calendarHasUnreadable(*m_iCalStore, *manager, localItem) || recordedFileIsUnread(localItem, true)) {
         qWarning().noquote() << "The store could not read all of the calendar of task" << uid
                              << "; the local task is kept";
         if (localItem) m_withheldTaskDeletes.insert(uid);

@@ -184,13 +184,20 @@ TEST_P(BadStoreFilesTest, IsSkippedAndLoggedOnceWhileTheRestIsImported)
     ASSERT_TRUE(store->saveCalendar(other));
     const CalendarPtr otherCategory = linkedCategory(QStringLiteral("Other"), other->uid());
     const QString badFolder = QStringLiteral("%1/%2.calendar/Events").arg(storeFolder.path(), other->uid());
+    const QString badPath = badFolder + QStringLiteral("/bad.ics");
+    // An event taken in from the file before it went bad, under a uid that
+    // is not the file's name: only its record ties it to the file.
+    ASSERT_TRUE(writeFile(badPath, eventFile("TAKEN-IN")));
+    reopenStore();
+    jobs->backgroundFullSync();
+    ASSERT_EQ(rowsWithUID(QStringLiteral("TAKEN-IN")), 1);
+    ASSERT_TRUE(QFile::remove(badPath));
 
     ASSERT_TRUE(writeFile(calendarFolder() + QStringLiteral("/Events/good-a.ics"), eventFile("GOOD-A")));
     ASSERT_TRUE(writeFile(badFolder + QStringLiteral("/good-b.ics"), eventFile("GOOD-B")));
     linkedEvent(QStringLiteral("GONE-A"), category);
     linkedEvent(QStringLiteral("GONE-B"), otherCategory);
     linkedEvent(QStringLiteral("bad"), otherCategory);  // the event the bad file's name stands for
-    const QString badPath = badFolder + QStringLiteral("/bad.ics");
     ASSERT_TRUE(GetParam().place(badPath, outside.path()));
     reopenStore();
 
@@ -222,6 +229,8 @@ TEST_P(BadStoreFilesTest, IsSkippedAndLoggedOnceWhileTheRestIsImported)
     } else if (!readsAnyway && (!readAs || QLatin1String(readAs) == QLatin1String("bad"))) {
         EXPECT_EQ(rowsWithUID(QStringLiteral("bad")), 1) << "a file written over its event's tells nothing of it";
     }
+    EXPECT_EQ(rowsWithUID(QStringLiteral("TAKEN-IN")), GetParam().holdsNothing || readAs || readsAnyway ? 0 : 1)
+        << "a file read, or emptied, tells whether the event taken in from it is gone; one that cannot be read does not";
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM Tasks WHERE iCalIdentifier IN ('LINKED', 'LONG-LINE', 'HUGE')")), 0);
     // Nothing was written through or over the bad file.
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(),

@@ -637,6 +637,18 @@ bool CalCalendarStore::fileIsVersion(const QString& uid, bool task, qint64 size,
            && (calendarUid.isEmpty() || location->calendar->calendar.uid() == calendarUid);
 }
 
+bool CalCalendarStore::fileIsUnread(const QString& calendarUid, const QString& fileName, bool task) const
+{
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/'))) return false;
+    std::lock_guard lock(m_mutex);
+    const CalendarEntry* calendar = calendarEntryLocked(calendarUid);
+    if (!calendar) return false;
+    const QList<FileEntry>& files = task ? calendar->tasks : calendar->events;
+    const QString path = calendar->folder + QLatin1Char('/') + (task ? tasksFolder : eventsFolder) + QLatin1Char('/') + fileName;
+    const auto at = filePlaceIn(files, path);
+    return at != files.end() && at->path == path && !at->problem.isEmpty() && !at->holdsNothing;
+}
+
 bool CalCalendarStore::keepTakenInText(const QString& uid, bool task, const QByteArray& text, bool overOwnWrite)
 {
     if (uid.isEmpty() || text.isEmpty() || fileIsVersion(uid, task, text.size(), fingerprint(text))) return false;

@@ -231,6 +231,11 @@ public:
     // (no read: the index's own), in that calendar when one is named.
     bool fileIsVersion(const QString& uid, bool task, qint64 size, quint64 digest,
                        const QString& calendarUid = QString()) const;
+    // Whether the calendar's file of that name is there but cannot be read
+    // as anything the organizer holds (broken, cut short, left out): the
+    // item taken in from it is not known gone. A file emptied of every
+    // item is read, and holds none.
+    bool fileIsUnread(const QString& calendarUid, const QString& fileName, bool task) const;
     // The versions of the item files this store wrote since the last call
     // (and not handed out by fileVersion since), each as the index holds it
     // still; a file changed again since is left out. The texts are not kept.
