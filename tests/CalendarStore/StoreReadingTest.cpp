@@ -152,6 +152,10 @@ TEST_F(StoreReadingTest, AFileChangedAfterTheSyncsScanIsRecordedAsTheScanReadIt)
         EXPECT_EQ(version->digest, CalCalendarStore::digestOf(version->text));
         fresh->keepReadTexts(false);
     }
+    // A record's digest is compared at later starts: the same in every
+    // process (Qt's hashes were not, and every recorded file read as changed).
+    EXPECT_EQ(CalCalendarStore::digestOf(text("Read")), 0x330f975c98e609b0ull);
+    EXPECT_EQ(CalCalendarStore::digestOf({}), 0xd8a310150df90781ull);
 }
 
 // Bad input is logged, listed as unreadable and read around; nothing stops.

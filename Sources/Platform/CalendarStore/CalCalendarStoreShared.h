@@ -17,10 +17,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHashFunctions>
+#include <QtEndian>
 #include <QSet>
 #include <QUuid>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -633,9 +635,30 @@ inline bool holdsNothing(int folderFd, const QByteArray& name)
     return regular && bytesHoldNothing(bytes);
 }
 
+// The same in every process: records keep it in the database, and a later
+// start compares it with the file's. Qt's hashes mix in a seed each process
+// draws anew, even where one is given, so every recorded file read as
+// changed at every start. Eight bytes a step, mixed as xxHash mixes them.
 inline quint64 fingerprint(const QByteArray& bytes)
 {
-    return qHashBits(bytes.constData(), size_t(bytes.size()), 0x5a0e);
+    constexpr quint64 prime1 = 0x9E3779B185EBCA87ull;
+    constexpr quint64 prime2 = 0xC2B2AE3D27D4EB4Full;
+    constexpr quint64 prime3 = 0x165667B19E3779F9ull;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    quint64 hash = prime3 ^ (quint64(size) * prime1);
+    const auto round = [](quint64 word) { return std::rotl(word * prime2, 31) * prime1; };
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) hash = std::rotl(hash ^ round(qFromLittleEndian<quint64>(data + at)), 27) * prime1 + prime3;
+    quint64 tail = 0;
+    for (size_t k = at; k < size; ++k) tail |= quint64(data[k]) << (8 * (k - at));
+    hash ^= round(tail);
+    hash ^= hash >> 33;
+    hash *= prime2;
+    hash ^= hash >> 29;
+    hash *= prime3;
+    hash ^= hash >> 32;
+    return hash;
 }
 
 // The same in every process (FNV-1a over the UTF-16 units): a digest is
