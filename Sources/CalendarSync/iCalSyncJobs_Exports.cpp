@@ -741,11 +741,12 @@ bool iCalSyncJobs::updateEvent(const TaskPtr& event, qint64 scope)
         // was): the change stays owed, or the older file would win then.
         logSkip("event", event->primaryKey(), "waits for its calendar, which the store does not list");
         written = false;
-    } else if (CalError error; !m_iCalStore->eventWithUID(uid, Date(), &error) && error.code == CalError::Code::CannotRead) {
+    } else if (CalError error; (!m_iCalStore->eventWithUID(uid, Date(), &error) && error.code == CalError::Code::CannotRead)
+                               || recordedFileIsUnread(event, false)) {
         // Its file cannot be read now (another program caught rewriting
-        // it): the change stays owed and goes first once the file reads
-        // again, as a task's does. Dropped, the file's return took the row
-        // back to its old fields.
+        // it, under whatever name): the change stays owed and goes first
+        // once the file reads again, as a task's does. Dropped, the file's
+        // return took the row back to its old fields.
         logSkip("event", event->primaryKey(), "waits for its file, which cannot be read now");
         written = false;
     } else {
@@ -902,7 +903,8 @@ bool iCalSyncJobs::deleteEvent(const TaskPtr& event, qint64 scope, bool synchron
         // Its file cannot be read now (another program caught rewriting
         // it): the delete stays owed, as a refused one does. Taken for done,
         // the file's return brought the occurrences back.
-        if (CalError error; !m_iCalStore->eventWithUID(uid, Date(), &error) && error.code == CalError::Code::CannotRead) {
+        if (CalError error; (!m_iCalStore->eventWithUID(uid, Date(), &error) && error.code == CalError::Code::CannotRead)
+                            || recordedFileIsUnread(event, false)) {
             skip("waits for its file, which cannot be read now");
             if (whole) m_eventsBeingRemoved.insert(bareStoreUid(uid));
             return false;
@@ -1072,6 +1074,7 @@ bool iCalSyncJobs::updateTask(const TaskPtr& task)
         // folder away: written again later.
         const CoreData* data = manager();
         if (data && calendarIsAway(*m_iCalStore, *data, task)) return false;
+        if (recordedFileIsUnread(task, true)) return false;
         return error.ok() || error.code == CalError::Code::NotFound;
     }
     if (updateTaskOnICal(task, found)) return true;
@@ -1093,8 +1096,9 @@ void iCalSyncJobs::deleteTask(const TaskPtr& task)
             return;
         }
         logSkip("task", task->primaryKey(), "has no copy in the store to delete");
-        // Unread is not gone: the recorded removal is tried again.
-        if (error.ok() || error.code == CalError::Code::NotFound) noteRemovalDone(iCalSync::StoreRemoval::Task, bareStoreUid(uid));
+        // Unread is not gone, under whatever name: the recorded removal is tried again.
+        if ((error.ok() || error.code == CalError::Code::NotFound) && !recordedFileIsUnread(task, true))
+            noteRemovalDone(iCalSync::StoreRemoval::Task, bareStoreUid(uid));
         return;
     }
     if (deleteTaskOnICal(found)) {

@@ -440,13 +440,29 @@ TEST_F(ExportsByScopeTest, FromTheFirstOccurrenceThisAndFutureTakesTheWholeSerie
 // ran on keeps the version before the cut, so the write merges over what
 // the other program changed (here it moved the event a day); one opened
 // anew while the file was cut has no such version, and the file comes back
-// as it was.
+// as it was. So with a file another program named otherwise and broke.
 TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    for (const bool running : {false, true}) {
-        SCOPED_TRACE(running ? "the store ran on" : "the store opened anew");
-        const TaskPtr oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
-        ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
+    for (const auto [running, namedOtherwise] : {std::pair(false, false), {true, false}, {false, true}}) {
+        SCOPED_TRACE(running ? "the store ran on" : namedOtherwise ? "a file named otherwise, broken" : "the store opened anew");
+        TaskPtr oneOff;
+        if (namedOtherwise) {
+            // Taken in from another program's file whose name is not its uid.
+            QFile named(calendarFolder() + QStringLiteral("/Events/named-by-another.ics"));
+            ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+            named.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\nUID:named@x\r\n"
+                        "DTSTAMP:20140301T000000Z\r\nDTSTART:20140326T130000Z\r\nDTEND:20140326T140000Z\r\n"
+                        "SUMMARY:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+            named.close();
+            reopenStore();
+            sync->backgroundFullSync();
+            settle();
+            oneOff = dataManager().getRootEventWithUID(QStringLiteral("named@x"));
+            ASSERT_TRUE(oneOff);
+        } else {
+            oneOff = storedEvent(local(2014, 3, 26, 14), local(2014, 3, 26, 15));
+            ASSERT_TRUE(sync->createNewEventOnICal(oneOff, 1));
+        }
         const Rewritten file = rewritable(oneOff);
         // The other program's write in place, seen by the store as it runs
         // or at a start.
@@ -454,7 +470,7 @@ TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain
             rewrite(file, bytes, running ? std::optional(readable) : std::nullopt);
             if (!running) reopenStore();
         };
-        rewriteSeen(file.whole.left(file.whole.size() / 2), false);
+        rewriteSeen(namedOtherwise ? QByteArray("not a calendar") : file.whole.left(file.whole.size() / 2), false);
         const TaskPtr retitled = Task::initWithPrimaryKey(oneOff->primaryKey());
         retitled->setTaskName(QStringLiteral("Lunch"));
         ASSERT_TRUE(dataManager().doEditOnlyThisOperatorWithEvent(retitled));
