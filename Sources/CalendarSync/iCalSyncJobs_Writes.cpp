@@ -605,6 +605,10 @@ bool iCalSyncJobs::updateEventOnICal(const TaskPtr& event, const CalEventPtr& iC
 {
     if (!event || !iCalEvent || !syncEnabled()) return false;
     if (event->isSheduledTask()) return logRefusal("the event", event, "it is a scheduled task"), false;
+    // A change of what the file does not hold (a tag, a link) writes
+    // nothing: another program's file changed by its stamp alone woke its
+    // readers and sync tools for nothing.
+    iCalEvent->setFileStaysWhenAlike(true);
     return saveICalEvent(event, iCalEvent, updateREType, false);
 }
 
@@ -692,6 +696,7 @@ bool iCalSyncJobs::updateTaskOnICal(const TaskPtr& task, const CalTaskPtr& iCalT
     if (task->isShared() || categoryIsShared(task)) return logRefusal("the task", task, "it is shared"), false;
     if (!syncEnabled()) return false;
     fillICalTask(task, *iCalTask, false);
+    iCalTask->setFileStaysWhenAlike(true);  // as an event's
     CalError error;
     if (!m_iCalStore->saveTask(iCalTask, &error)) {
         logWriteFailure("updating the task", task, error);

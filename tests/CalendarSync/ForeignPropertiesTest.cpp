@@ -13,7 +13,7 @@ namespace ForeignPropertiesTests {
 // as the shown zone, before the pick's sync read the files again.
 // DayLaterAfterStartElsewhere: likewise after a start in New York, zone
 // support off, of an organizer that last ran in Paris.
-enum class Edit { Title, Location, Link, HourLater, DayLater, DayLaterAfterZonePick, DayLaterAfterStartElsewhere, Remove };
+enum class Edit { Title, Location, Link, Tag, HourLater, DayLater, DayLaterAfterZonePick, DayLaterAfterStartElsewhere, Remove };
 
 QStringList linesOf(QByteArray text)
 {
@@ -86,6 +86,7 @@ protected:
     {
         if (item->taskType() == 1) {
             if (edit == Edit::Title) item->setTaskName(value);
+            if (edit == Edit::Tag) item->setTagList(value);
             if (edit == Edit::DayLater) item->setDueEnd(Utilities::newDateFromDate(item->dueEnd(), 86400));
             if (edit == Edit::DayLaterAfterZonePick) {  // as the task's editor saves it
                 setting->setTzSupport(true);
@@ -145,6 +146,7 @@ protected:
         if (edit == Edit::Title) row->setTaskName(value);
         if (edit == Edit::Location) row->setTaskLocation(value);
         if (edit == Edit::Link) row->setUrl(value);
+        if (edit == Edit::Tag) row->setTagList(value);
         if (edit == Edit::HourLater) {
             row->setStartTime(row->startTime().dateByAddingTimeInterval(3600));
             row->setEndTime(row->endTime().dateByAddingTimeInterval(3600));
@@ -178,6 +180,9 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
         {"byte-order-mark.ics", "8F2C1D40-5B7A-4E63-9C1F-2A7B3D4E5F60", Edit::Title, QStringLiteral("Renamed"),
          {QStringLiteral("SUMMARY:Renamed")}, {{QStringLiteral("SUMMARY"), QStringLiteral("Renamed")}}},
         {"byte-order-mark.ics", "8F2C1D40-5B7A-4E63-9C1F-2A7B3D4E5F60", Edit::Remove, {}, {}, {}},
+        // A tag, which no file holds, leaves another program's file as it was.
+        {"nul-in-description.ics", "nul-description-2027@bridge.example", Edit::Tag, QStringLiteral("/important"), {}, {}},
+        {"due-in-process.ics", "f0a41526-3d7e-4f80-9ba2-a3b4c5d6e7f8", Edit::Tag, QStringLiteral("/important"), {}, {}},
         // Its times before its title and place, as they were.
         {"byte-order-mark.ics", "8F2C1D40-5B7A-4E63-9C1F-2A7B3D4E5F60", Edit::HourLater, {},
          {QStringLiteral("DTSTART:20270715T080000Z"), QStringLiteral("DTEND:20270715T090000Z")}, {}},
@@ -256,6 +261,9 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray afterBytes = file.readAll();
+        if (row.edit == Edit::Tag) {
+            EXPECT_EQ(afterBytes, original) << "written for a change it does not hold";
+        }
         const QStringList after = linesOf(afterBytes);
         QStringList kept = linesOf(original);
         for (const QString& line : row.written) {
