@@ -218,7 +218,10 @@ QString gmtNameKept(const CalEvent& stored, const Date& start)
 // and was written an hour off.
 bool skippedHere(const Date& instant, const QTimeZone& zone)
 {
-    if (!instant || !zone.isValid() || zone.id() == GregorianCalendar::systemZone().id()) return false;
+    // Its clock time lies within two days of the instant in any zone: with
+    // no change of this machine's clock that near, it has the time.
+    if (!instant || GregorianCalendar::clockSteadyAround(instant, 2 * 86400)) return false;
+    if (!zone.isValid() || zone.id() == GregorianCalendar::systemZone().id()) return false;
     const DateFields own = GregorianCalendar::fields(instant, zone);
     const DateFields held = GregorianCalendar::fields(iCalSyncJobs::storeTimeToItemTime(instant, zone));
     return own.hour != held.hour || own.minute != held.minute || own.day != held.day;
@@ -232,7 +235,7 @@ bool skippedHere(const Date& instant, const QTimeZone& zone)
 // time the person picked once the clocks had gone back.
 bool repeatedHere(const Date& instant)
 {
-    if (!instant) return false;
+    if (!instant || GregorianCalendar::clockSteadyAround(instant, 2 * 3600)) return false;
     const auto wall = [](const Date& at) {
         const DateFields fields = GregorianCalendar::fields(at);
         return std::tuple(fields.day, fields.hour, fields.minute);

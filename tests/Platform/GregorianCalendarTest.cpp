@@ -297,6 +297,39 @@ TEST(GregorianCalendarSystemZoneTest, CachedAnswersAreTheZoneRulesOwn)
         constexpr qint64 samples = 20000;
         for (qint64 i = 0; i < samples; ++i) expectTheRulesAnswer(rules, from + (i * 7919) % samples * 3593);
     }
+    // Other zones' spans are kept too, a few at a time: asked by turns in
+    // more zones than are kept, at and around each one's transitions.
+    ScopedTimeZone paris("Europe/Paris");
+    QList<QTimeZone> zones;
+    for (const char* name : {"UTC", "GMT", "Asia/Tokyo", "America/New_York", "Australia/Sydney", "Australia/Lord_Howe",
+                             "Asia/Kolkata", "America/St_Johns", "Pacific/Chatham", "Europe/London", "America/Sao_Paulo"})
+        zones << QTimeZone(name);
+    QList<qint64> instants;
+    const QDateTime from(QDate(2017, 1, 1), QTime(0, 0), Qt::UTC), to(QDate(2028, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const QTimeZone& zone : std::as_const(zones))
+        for (QTimeZone::OffsetData next = zone.nextTransition(from); next.atUtc.isValid() && next.atUtc < to;
+             next = zone.nextTransition(next.atUtc.addSecs(1)))
+            for (qint64 delta : {-3601LL, -1LL, 0LL, 1LL, 1800LL})
+                instants << next.atUtc.toSecsSinceEpoch() + delta;
+    for (const qint64 seconds : std::as_const(instants))
+        for (const QTimeZone& zone : std::as_const(zones)) {
+            const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toTimeZone(zone);
+            const DateFields f = GregorianCalendar::fields(Date::dateWithTimeIntervalSince1970(double(seconds)), zone);
+            ASSERT_EQ(QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second), Qt::UTC),
+                      QDateTime(local.date(), local.time(), Qt::UTC))
+                << zone.id().constData() << " at " << seconds;
+        }
+    // Near a change of the program's clock, and never in a zone without one.
+    const qint64 autumn = QDateTime(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC).toSecsSinceEpoch();
+    const auto steady = [](qint64 seconds, qint64 margin) {
+        return GregorianCalendar::clockSteadyAround(Date::dateWithTimeIntervalSince1970(double(seconds)), margin);
+    };
+    EXPECT_FALSE(steady(autumn - 3599, 3600));
+    EXPECT_FALSE(steady(autumn + 3599, 3600));
+    EXPECT_TRUE(steady(autumn - 3601, 3600));
+    EXPECT_TRUE(steady(autumn + 3600, 3600));
+    ScopedTimeZone utc("UTC");
+    EXPECT_TRUE(steady(autumn, 86400));
 }
 
 // Day numbers are worked out with integer arithmetic; every day from 1583 to

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QTime>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -91,6 +92,22 @@ struct OffsetSpan {
     int daylightSaving;
 };
 
+// The offsets of a zone with transitions around an instant, from the one
+// before it to the one after.
+OffsetSpan spanOfZone(const QTimeZone& zone, qint64 seconds)
+{
+    const QDateTime at = utcInstant(seconds);
+    OffsetSpan span{seconds, seconds + 1, zone.offsetFromUtc(at), zone.daylightTimeOffset(at)};
+    const QTimeZone::OffsetData before = zone.previousTransition(at.addSecs(1));
+    QTimeZone::OffsetData after = zone.nextTransition(at);
+    // Asked at the last transition its zone file lists, Qt finds none
+    // after it, though the zone's rule goes on; a second later it does.
+    if (!after.atUtc.isValid()) after = zone.nextTransition(at.addSecs(1));
+    span.from = before.atUtc.isValid() ? before.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    span.until = after.atUtc.isValid() ? after.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    return span;
+}
+
 // Bumped by GregorianCalendar::resetSystemZone() and setProgramZone();
 // every thread's cache reads the zone again when it sees a new value.
 std::atomic<int> systemZoneGeneration{0};
@@ -129,6 +146,15 @@ public:
         return remember(lookUp(seconds));
     }
 
+    // Whether the zone keeps one offset from `margin` seconds before the
+    // instant to `margin` after it.
+    bool steadyAround(qint64 seconds, qint64 margin)
+    {
+        if (!m_hasTransitions) return true;
+        const OffsetSpan span = spanAt(seconds);
+        return span.from <= seconds - margin && seconds + margin < span.until;
+    }
+
     // The instant of a wall-clock reading (its seconds read as UTC) when no
     // transition lies anywhere near, so that no other offset could give the
     // same reading; nullopt near a transition.
@@ -155,6 +181,7 @@ private:
         m_machineZone = QTimeZone::systemTimeZone();
         const QTimeZone program = currentProgramZone();
         m_zone = program.isValid() ? program : m_machineZone;
+        m_hasTransitions = m_zone.hasTransitions();
         m_generation = generation;
         m_loaded = true;
         m_spans.clear();
@@ -163,17 +190,11 @@ private:
 
     OffsetSpan lookUp(qint64 seconds) const
     {
-        const QDateTime at = utcInstant(seconds);
-        OffsetSpan span{seconds, seconds + 1, m_zone.offsetFromUtc(at), m_zone.daylightTimeOffset(at)};
-        if (!m_zone.hasTransitions()) return span;
-        const QTimeZone::OffsetData before = m_zone.previousTransition(at.addSecs(1));
-        QTimeZone::OffsetData after = m_zone.nextTransition(at);
-        // Asked at the last transition its zone file lists, Qt finds none
-        // after it, though the zone's rule goes on; a second later it does.
-        if (!after.atUtc.isValid()) after = m_zone.nextTransition(at.addSecs(1));
-        span.from = before.atUtc.isValid() ? before.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-        span.until = after.atUtc.isValid() ? after.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
-        return span;
+        if (!m_zone.hasTransitions()) {
+            const QDateTime at = utcInstant(seconds);
+            return {seconds, seconds + 1, m_zone.offsetFromUtc(at), m_zone.daylightTimeOffset(at)};
+        }
+        return spanOfZone(m_zone, seconds);
     }
 
     OffsetSpan remember(const OffsetSpan& span)
@@ -188,6 +209,7 @@ private:
     }
 
     bool m_loaded = false;
+    bool m_hasTransitions = false;
     int m_generation = 0;
     QTimeZone m_zone;
     QTimeZone m_machineZone;
@@ -200,7 +222,26 @@ int offsetAt(qint64 seconds, const QTimeZone& zone)
 {
     SystemZoneCache& system = SystemZoneCache::current();
     if (zone == system.zone()) return system.spanAt(seconds).fromGMT;
-    return usableZone(zone).offsetFromUtc(utcInstant(seconds));
+    // Other zones' spans are kept too, a few per thread: a sync reads
+    // thousands of times in UTC or in a file's zone, and asking the zone's
+    // rules for each cost more than all the rest of reading them.
+    struct ZoneSpan {
+        QTimeZone zone;
+        OffsetSpan span;
+    };
+    thread_local std::array<ZoneSpan, 8> kept;
+    thread_local size_t nextSlot = 0;
+    for (const ZoneSpan& one : kept)
+        if (one.span.from <= seconds && seconds < one.span.until && one.zone == zone) return one.span.fromGMT;
+    const QTimeZone usable = usableZone(zone);
+    // Without transitions (UTC) one offset holds for all time.
+    const OffsetSpan span = usable.hasTransitions() ? spanOfZone(usable, seconds)
+                                                    : OffsetSpan{std::numeric_limits<qint64>::min(),
+                                                                 std::numeric_limits<qint64>::max(),
+                                                                 usable.offsetFromUtc(utcInstant(seconds)), 0};
+    kept[nextSlot] = {zone, span};
+    nextSlot = (nextSlot + 1) % kept.size();
+    return span.fromGMT;
 }
 
 // Days from 1 January 1970 to a day of the proleptic Gregorian calendar
@@ -422,6 +463,11 @@ Date GregorianCalendar::wallTimeInZone(const Date& wall, const QTimeZone& from, 
     const DateFields there = fields(instant, to);
     const Date converted = dateFromFields(there.year, there.month, there.day, there.hour, there.minute, there.second);
     return converted ? converted.dateByAddingTimeInterval(fraction) : wall;
+}
+
+bool GregorianCalendar::clockSteadyAround(const Date& date, qint64 seconds)
+{
+    return SystemZoneCache::current().steadyAround(wholeSeconds(date), seconds);
 }
 
 int GregorianCalendar::secondsIntoDay(const Date& date)

@@ -73,6 +73,10 @@ public:
     // offset of that day, not of today.
     static Date wallTimeInZone(const Date& wall, const QTimeZone& from, const QTimeZone& to);
 
+    // Whether the system zone's clock keeps one offset from `seconds` before
+    // the date to `seconds` after it: no clock change lies near.
+    static bool clockSteadyAround(const Date& date, qint64 seconds);
+
     // Offsets of the system zone, in seconds: in force now, and at a date.
     static int secondsFromGMT();
     static int secondsFromGMTForDate(const Date& date);
