@@ -30,6 +30,7 @@ TEST(PackedText, ReadsWhatEveryVersionPackedAndNothingElse)
     hugeLength[0] = char(0x7F);
     const Case cases[] = {
         {"packed now", packText(large), large},
+        {"packed at level 1 before", packText(large, 1), large},
         {"wrapped for the journal", packText(small, 0), small},
         {"packed by qCompress before", qCompress(large), large},
         {"empty text", packText(QByteArray()), QByteArray()},

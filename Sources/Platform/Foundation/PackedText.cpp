@@ -49,7 +49,7 @@ bool isZstdFrame(const QByteArray& bytes)
 
 QByteArray packText(const QByteArray& text, int level)
 {
-    if (level <= 0) return wrapText(text);
+    if (level == 0) return wrapText(text);
     // One context per thread: the scan's and the writers' threads pack side
     // by side, and a context made for each text cost more than its packing.
     thread_local const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
