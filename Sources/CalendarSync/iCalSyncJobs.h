@@ -495,6 +495,12 @@ private:
     };
     std::shared_ptr<TaskQuery::HeldRead> rowsReadAhead(bool tasks) const;
     void readSeriesAhead(SeriesReadAhead& ahead) const;
+    // The series a full sync takes in, read by a helper beside it while it
+    // writes the rows of those before (reading series files was a third
+    // of a first sync). The sync takes each one the helper has read while
+    // its file is still the one read, and reads the others itself.
+    struct SeriesReadBeside;
+    void startSeriesReadBeside(const CalEventList& events);
     void stopSeriesReadAhead();
     bool takeExtraDatesFromStore(const TaskPtr& event);
     // updateLists: the rows written also replace their entries in the
@@ -678,6 +684,7 @@ private:
     // jobs of edits made before it runs come after it.
     std::optional<ICalJobDiscipline::Ticket> m_pendingFullSync;
     std::shared_ptr<SeriesReadAhead> m_seriesReadAhead;  // set and dropped on the main thread
+    std::shared_ptr<SeriesReadBeside> m_seriesBeside;    // the full sync's, while it runs
     std::thread m_seriesReader;
 
     std::unique_ptr<QObject> m_observer;

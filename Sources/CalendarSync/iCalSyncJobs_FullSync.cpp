@@ -30,6 +30,8 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -560,6 +562,68 @@ void iCalSyncJobs::whenStoreIndexed(std::function<void()> then)
     });
 }
 
+struct iCalSyncJobs::SeriesReadBeside {
+    enum State { Free, Reading, Read, Taken };
+    QStringList uids;
+    QHash<QString, qsizetype> slotOf;
+    std::unique_ptr<std::atomic<int>[]> states;
+    std::vector<std::pair<FileStamp, StoreSeries>> read;
+    QByteArray clock;  // the program's clock they are read on
+    std::atomic<bool> stop{false};
+    std::thread reader;
+
+    ~SeriesReadBeside()
+    {
+        stop.store(true);
+        if (reader.joinable()) reader.join();
+    }
+};
+
+void iCalSyncJobs::startSeriesReadBeside(const CalEventList& events)
+{
+    m_seriesBeside.reset();
+    auto beside = std::make_shared<SeriesReadBeside>();
+    for (const CalEventPtr& event : events) {
+        if (!event || (!event->recurrenceRule() && !event->isDetached() && event->recurrenceDates().isEmpty())) continue;
+        // Read by the start's reader already.
+        if (m_seriesReadAhead && m_seriesReadAhead->series.contains(event->uid())) continue;
+        beside->slotOf.insert(event->uid(), beside->uids.size());
+        beside->uids << event->uid();
+    }
+    // A thread for a handful is not worth its start.
+    if (beside->uids.size() < 16) return;
+    beside->states = std::make_unique<std::atomic<int>[]>(size_t(beside->uids.size()));
+    beside->read.resize(size_t(beside->uids.size()));
+    beside->clock = GregorianCalendar::systemZone().id();
+    // Joined by its owner's destructor, on this thread: the reader holds it
+    // by a plain pointer.
+    SeriesReadBeside* const at = beside.get();
+    try {
+        beside->reader = std::thread([this, at] {
+            for (qsizetype i = 0; i < at->uids.size() && !at->stop.load(std::memory_order_relaxed); ++i) {
+                int free = SeriesReadBeside::Free;
+                if (!at->states[size_t(i)].compare_exchange_strong(free, SeriesReadBeside::Reading)) continue;
+                if (GregorianCalendar::systemZone().id() != at->clock) {
+                    at->states[size_t(i)].store(SeriesReadBeside::Free);
+                    return;
+                }
+                const QString& uid = at->uids[i];
+                // Stamped before it is read: a write meanwhile gives another stamp.
+                FileStamp stamp = eventFileStamp(uid);
+                StoreSeries series;
+                if (!stamp.path.isEmpty())
+                    series.parts = getICalEventInfo(uid, QString(), &series.deletedDates, &series.start, &series.end);
+                at->read[size_t(i)] = {std::move(stamp), std::move(series)};
+                at->states[size_t(i)].store(SeriesReadBeside::Read, std::memory_order_release);
+            }
+        });
+    } catch (const std::system_error& failure) {
+        qWarning() << "Calendar store: the sync reads its series itself; no reader could start:" << failure.what();
+        return;
+    }
+    m_seriesBeside = std::move(beside);
+}
+
 void iCalSyncJobs::readSeriesAhead(SeriesReadAhead& ahead) const
 {
     // On the program's clock, as a job reads: the store's index follows it first.
@@ -999,6 +1063,22 @@ iCalSyncJobs::StoreSeries iCalSyncJobs::readStoreSeries(const CalEventPtr& store
             if (stamp == eventFileStamp(storeEvent->uid())) return read;
         }
     }
+    if (m_seriesBeside && m_seriesBeside->clock == GregorianCalendar::systemZone().id()) {
+        const auto slot = m_seriesBeside->slotOf.constFind(storeEvent->uid());
+        if (slot != m_seriesBeside->slotOf.cend()) {
+            std::atomic<int>& state = m_seriesBeside->states[size_t(*slot)];
+            int seen = SeriesReadBeside::Free;
+            if (!state.compare_exchange_strong(seen, SeriesReadBeside::Taken)) {
+                // Being read: a file's read is far shorter than a second one here.
+                while ((seen = state.load(std::memory_order_acquire)) == SeriesReadBeside::Reading) std::this_thread::yield();
+                state.store(SeriesReadBeside::Taken);
+                auto& [stamp, read] = m_seriesBeside->read[size_t(*slot)];
+                // What gave nothing (a file cut short) is read here, as it is now.
+                if (seen == SeriesReadBeside::Read && !read.parts.isEmpty() && stamp == eventFileStamp(storeEvent->uid()))
+                    return std::move(read);
+            }
+        }
+    }
     series.parts = getICalEventInfo(storeEvent->uid(), category ? category->directory() : QString(),
                                     &series.deletedDates, &series.start, &series.end);
     return series;
@@ -1207,6 +1287,8 @@ void iCalSyncJobs::fullSyncEvents(const CalCalendarList& calendars, const Unread
         system << event;
     }
     std::vector<bool> systemSettled(size_t(system.size()), false);
+    startSeriesReadBeside(system);
+    const auto besideGone = qScopeGuard([this] { m_seriesBeside.reset(); });
 
     // Read short, the local events would leave the store's unpaired, to be
     // taken in a second time.

@@ -641,27 +641,39 @@ TEST_F(FullSyncTest, AStatementFailingAnywhereInTheSyncLosesDoublesAndRenamesNot
 TEST_F(FullSyncTest, SeriesComeInWithTheirExceptionsAndGoOutWithThem)
 {
     const QString uid = QStringLiteral("OUTSIDE-SERIES-1");
-    writeEventFile(QStringLiteral("standup.ics"),
-                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:OUTSIDE-SERIES-1\r\n"
-                   "DTSTAMP:20140301T000000Z\r\nDTSTART:20140310T090000Z\r\nDTEND:20140310T100000Z\r\nSUMMARY:Standup\r\n"
-                   "RRULE:FREQ=WEEKLY;COUNT=6\r\nEXDATE:20140324T090000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\n"
-                   "UID:OUTSIDE-SERIES-1\r\nDTSTAMP:20140301T000000Z\r\nRECURRENCE-ID:20140317T090000Z\r\n"
-                   "DTSTART:20140318T140000Z\r\nDTEND:20140318T150000Z\r\nSUMMARY:Standup moved\r\nEND:VEVENT\r\n"
-                   "END:VCALENDAR\r\n");
+    const auto seriesFile = [](const QString& uid) {
+        return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:%1\r\n"
+                              "DTSTAMP:20140301T000000Z\r\nDTSTART:20140310T090000Z\r\nDTEND:20140310T100000Z\r\n"
+                              "SUMMARY:Standup\r\nRRULE:FREQ=WEEKLY;COUNT=6\r\nEXDATE:20140324T090000Z\r\nEND:VEVENT\r\n"
+                              "BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20140301T000000Z\r\nRECURRENCE-ID:20140317T090000Z\r\n"
+                              "DTSTART:20140318T140000Z\r\nDTEND:20140318T150000Z\r\nSUMMARY:Standup moved\r\n"
+                              "END:VEVENT\r\nEND:VCALENDAR\r\n")
+            .arg(uid)
+            .toUtf8();
+    };
+    writeEventFile(QStringLiteral("standup.ics"), seriesFile(uid));
+    // Enough series that a helper reads them beside the sync.
+    QStringList uids{uid};
+    for (int i = 0; i < 24; ++i) {
+        uids << QStringLiteral("MANY-%1").arg(i);
+        writeEventFile(uids.last() + QStringLiteral(".ics"), seriesFile(uids.last()));
+    }
     jobs->backgroundFullSync();
 
-    const TaskPtr root = dataManager().getRootEventWithUID(uid);
-    ASSERT_TRUE(root);
-    const TaskList detached = dataManager().getAllDetachedEventWithParentID(root->primaryKey());
-    ASSERT_EQ(detached.size(), 1);
-    // Times in UTC: held on UTC's wall clock.
-    EXPECT_EQ(instantOf(detached[0]->occurrence(), *root), utc(2014, 3, 17, 9));
-    EXPECT_EQ(detached[0]->taskName(), QStringLiteral("Standup moved"));
     const QString expected = QLatin1Char('|') + Task::storedDateText(local(2014, 3, 17, 9)) + QStringLiteral("(1)|")
                              + Task::storedDateText(local(2014, 3, 24, 9)) + QStringLiteral("(2)");
-    EXPECT_EQ(root->repeatExceptions(), expected);
+    for (const QString& each : uids) {
+        const TaskPtr root = dataManager().getRootEventWithUID(each);
+        ASSERT_TRUE(root) << each.toStdString();
+        const TaskList detached = dataManager().getAllDetachedEventWithParentID(root->primaryKey());
+        ASSERT_EQ(detached.size(), 1) << each.toStdString();
+        // Times in UTC: held on UTC's wall clock.
+        EXPECT_EQ(instantOf(detached[0]->occurrence(), *root), utc(2014, 3, 17, 9));
+        EXPECT_EQ(detached[0]->taskName(), QStringLiteral("Standup moved"));
+        EXPECT_EQ(root->repeatExceptions(), expected);
+    }
     jobs->backgroundFullSync();
-    EXPECT_EQ(rowsWithUID(uid), 2) << "a second pass keeps one row each";
+    for (const QString& each : uids) EXPECT_EQ(rowsWithUID(each), 2) << "a second pass keeps one row each";
 
     // Outward: a weekly local series with one deleted and one changed occurrence.
     TaskPtr series = localEvent(utc(2014, 3, 11, 9), utc(2014, 3, 11, 10));
