@@ -79,13 +79,17 @@ QString withoutDots(QString uid)
     return uid.remove(QLatin1Char('.'));
 }
 
-// The file the store's index holds for a uid, while it is still there: the
-// index learns of another program's moves a moment later, and until then
-// the file is looked for by name.
-QString indexedEventFile(const CalCalendarStore& store, const QString& uid)
+// The file the store's index holds for a uid, read, while it is still
+// there: the index learns of another program's moves a moment later, and
+// until then the file is looked for by name (path cleared). Only a read
+// that fails asks whether the file is gone: a first sync reads thousands.
+std::optional<ICalExceptionTexts> readIndexedEventFile(const CalCalendarStore& store, const QString& uid, QString* path)
 {
-    const QString path = store.eventFilePath(uid);
-    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
+    *path = store.eventFilePath(uid);
+    if (path->isEmpty()) return std::nullopt;
+    std::optional<ICalExceptionTexts> texts = readEventFile(store, *path);
+    if (!texts && !QFileInfo::exists(*path)) path->clear();
+    return texts;
 }
 
 }  // namespace
@@ -171,10 +175,10 @@ CalEventList iCalSyncJobs::getICalEventInfo(const QString& uid, const QString& i
     if (!syncEnabled() || uid.isEmpty()) return result;
     // The store's own index knows the file of a uid whatever its name;
     // the name the store gives its own files is the fallback.
-    QString path = indexedEventFile(*m_iCalStore, uid);
+    QString path;
+    std::optional<ICalExceptionTexts> texts = readIndexedEventFile(*m_iCalStore, uid, &path);
     if (path.isEmpty() && !inDirectory.isEmpty())
-        path = QStringLiteral("%1/Events/%2.ics").arg(inDirectory, withoutDots(uid));
-    const std::optional<ICalExceptionTexts> texts = readEventFile(*m_iCalStore, path);
+        texts = readEventFile(*m_iCalStore, QStringLiteral("%1/Events/%2.ics").arg(inDirectory, withoutDots(uid)));
 
     Date seriesStart;
     QList<Date> deleted;
@@ -298,13 +302,13 @@ CalEventPtr iCalSyncJobs::getICalEvent(const QString& uid, const Date& occurrenc
 {
     if (uid.isEmpty() || !m_iCalStore || m_iCalStore->rootPath().isEmpty()) return nullptr;
     const QString root = m_iCalStore->rootPath();
-    QString path = indexedEventFile(*m_iCalStore, uid);
+    QString path;
+    std::optional<ICalExceptionTexts> texts = readIndexedEventFile(*m_iCalStore, uid, &path);
     if (path.isEmpty()) {
         const QString found = scanPath(root, withoutDots(uid) + QStringLiteral(".ics"));
         if (found.isEmpty()) return nullptr;
-        path = root + QLatin1Char('/') + found;
+        texts = readEventFile(*m_iCalStore, root + QLatin1Char('/') + found);
     }
-    const std::optional<ICalExceptionTexts> texts = readEventFile(*m_iCalStore, path);
     if (!texts) return nullptr;
     for (const ICalExceptionTexts::Changed& changed : texts->changed) {
         const PairOfDate pair(Utilities::dateFromString(changed.start), Utilities::dateFromString(changed.recurrenceId));

@@ -443,7 +443,7 @@ TEST_F(ExportsByScopeTest, FromTheFirstOccurrenceThisAndFutureTakesTheWholeSerie
 // as it was. So with a file another program named otherwise and broke.
 TEST_F(ExportsByScopeTest, AnEditWhileItsFileIsCutShortIsWrittenOnceItReadsAgain)
 {
-    for (const std::pair<bool, bool> variant : {std::pair(false, false), {true, false}, {false, true}}) {
+    for (const std::pair<bool, bool>& variant : {std::pair(false, false), {true, false}, {false, true}}) {
         const bool running = variant.first, namedOtherwise = variant.second;
         SCOPED_TRACE(running ? "the store ran on" : namedOtherwise ? "a file named otherwise, broken" : "the store opened anew");
         TaskPtr oneOff;

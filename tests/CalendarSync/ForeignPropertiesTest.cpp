@@ -277,8 +277,9 @@ TEST_F(ForeignPropertiesTest, AnEditWritesOnlyWhatTheUserChangedAsTheFileSpellsI
         for (QByteArray raw : rawLinesOf(original)) {
             if (raw.startsWith("\xEF\xBB\xBF")) raw.remove(0, 3);
             const QString line = linesOf(raw).value(0);
-            if (!line.isEmpty() && kept.contains(line) && after.contains(line))
+            if (!line.isEmpty() && kept.contains(line) && after.contains(line)) {
                 EXPECT_TRUE(afterBytes.contains(raw)) << "respelled: " << raw.toStdString();
+            }
         }
         // In their order: a line written stands where the line of its name
         // stood (a task's status, a series' deleted date after its rule).

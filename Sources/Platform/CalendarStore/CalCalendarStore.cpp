@@ -216,7 +216,9 @@ bool CalCalendarStore::saveCalendar(const CalCalendarPtr& calendar, CalError* er
     } else
         *entry = fresh;
     *calendar = fresh.calendar;
-    resolveDuplicatesLocked(m_index.get(), true);
+    // A new calendar is an empty folder: it names no file anew, and the
+    // count of a store of thousands of files is not made again for it.
+    if (!isNew || !fresh.events.isEmpty() || !fresh.tasks.isEmpty()) resolveDuplicatesLocked(m_index.get(), true);
     // The watcher (main thread only) learns of the new folders there.
     if (isNew) MainQueue::async([weak = weak_from_this()] {
         if (auto store = weak.lock()) store->watchCurrentPaths();
@@ -549,16 +551,17 @@ std::optional<CalCalendarStore::FileVersion> CalCalendarStore::fileVersion(const
     version.task = task;
     const auto written = m_writtenTexts.constFind(path);
     const auto read = m_readTexts.constFind(path);
-    const auto isTheIndexs = [&](const QByteArray& text) {
-        return text.size() == location->file->size && fingerprint(text) == location->file->fingerprint;
+    const auto isTheIndexs = [&](const ReadText& kept) {
+        return kept.text.size() == location->file->size
+               && (kept.fingerprint != 0 ? kept.fingerprint : fingerprint(kept.text)) == location->file->fingerprint;
     };
     std::optional<ReadText> asRead;
-    if (written != m_writtenTexts.cend() && isTheIndexs(written->text)) {
+    if (written != m_writtenTexts.cend() && isTheIndexs(*written)) {
         if (written->inode != 0)
             asRead = *written;
         else
             version.text = written->text;
-    } else if (read != m_readTexts.cend() && isTheIndexs(read->text)) {
+    } else if (read != m_readTexts.cend() && isTheIndexs(*read)) {
         asRead = *read;
     } else {
         QString unread;

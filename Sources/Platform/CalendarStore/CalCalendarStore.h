@@ -354,6 +354,7 @@ private:
         QByteArray packed;
         quint64 inode = 0;
         qint64 modified = 0;
+        quint64 fingerprint = 0;  // of the text, where already worked out
     };
     // read: where its text goes, when it was read.
     FileEntry readFileLocked(const QFileInfo& info, bool tasks, const FileEntry* old, bool reread,

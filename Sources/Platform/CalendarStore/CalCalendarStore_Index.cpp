@@ -458,6 +458,7 @@ CalCalendarStore::FileEntry CalCalendarStore::readFileLocked(const QFileInfo& fi
         return file;
     }
     file.fingerprint = fingerprint(bytes);
+    if (read) read->fingerprint = file.fingerprint;
     if (old && old->fingerprint == file.fingerprint && old->usable()) {
         // Touched but not changed: keep what was read.
         FileEntry same = *old;
