@@ -600,6 +600,10 @@ void iCalSyncJobs::startSeriesReadBeside(const CalEventList& events)
     SeriesReadBeside* const at = beside.get();
     try {
         beside->reader = std::thread([this, at] {
+            // The window's thread goes first: on two cores the sync and
+            // this reader would otherwise keep it waiting.
+            if (::setpriority(PRIO_PROCESS, id_t(::gettid()), 10) != 0)
+                qWarning() << "Calendar store: the sync's series reader's priority could not be lowered";
             for (qsizetype i = 0; i < at->uids.size() && !at->stop.load(std::memory_order_relaxed); ++i) {
                 int free = SeriesReadBeside::Free;
                 if (!at->states[size_t(i)].compare_exchange_strong(free, SeriesReadBeside::Reading)) continue;
