@@ -34,6 +34,17 @@ const CoreData* readManager()
     return CoreData::shared();
 }
 
+// The table zone of exactly that name. The table's search matches any part
+// of a zone's label: "GMT" is in every label, and the display zone "GMT"
+// was taken for the machine's zone missing from the table.
+qint64 tableIdOfExactName(const CoreData* data, const QString& name)
+{
+    if (name.isEmpty()) return 0;
+    for (const TimezoneObj& zone : data->tzList().zones())
+        if (zone.tzRegionName == name) return zone.tzId;
+    return 0;
+}
+
 // The table lists a zone under one of its names; a file may name it by
 // another the zone database keeps for it ("US/Eastern" for New York's,
 // "Europe/Kyiv" for the table's Europe/Kiev). Held at this machine's clock
@@ -103,7 +114,8 @@ qint64 tableIdOfName(const CoreData* data, const QString& name)
     }
     const auto found = ids.constFind(name);
     if (found != ids.constEnd()) return *found;
-    qint64 id = data->getTimeZoneId(name);
+    qint64 id = tableIdOfExactName(data, name);
+    if (id == 0) id = data->getTimeZoneId(name);
     if (id == 0) id = tableIdOfOtherName(data, name);
     if (id == 0) id = tableIdOfSameClock(data, name);
     ids.insert(name, id);
@@ -125,7 +137,9 @@ qint64 standInForSystemZone(const CoreData* data)
     if (cachedFor != data || cachedZone != system) {
         cachedFor = data;
         cachedZone = system;
-        standIn = data->getTimeZoneId(QString::fromUtf8(system)) == 0 ? data->getDefaultTimezone() : 0;
+        const QString name = QString::fromUtf8(system);
+        const bool listed = tableIdOfExactName(data, name) != 0 || data->getTimeZoneId(name) != 0;
+        standIn = listed ? 0 : data->getDefaultTimezone();
     }
     return standIn;
 }

@@ -53,7 +53,11 @@ QByteArray fixtureBytes(const QString& name)
 
 class ForeignFilesTest : public ExportsTest {
 protected:
-    qint64 zoneId(const QString& name) { return dataManager().getTimeZoneId(name); }
+    // The table's search matches any part of a label: "GMT" is in each.
+    qint64 zoneId(const QString& name)
+    {
+        return name == QLatin1String("GMT") ? CoreData::utcZoneId : dataManager().getTimeZoneId(name);
+    }
 
     // The local item the sync makes of a store event.
     TaskPtr imported(const QString& uid)
@@ -356,6 +360,10 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
         {"floating-breakfast.ics", "floating-breakfast-2027@desktop.example", "SUMMARY:Breakfast", 1, true,
          "America/New_York", 17, 8},
         {"all-day-holiday.ics", "holiday-2027@desktop.example", "SUMMARY:Holiday", 1, true, "America/New_York", 17, 0},
+        // A series of this machine's zone shown on GMT's clock keeps its
+        // zone (it was taken for the machine's, missing from the table, and
+        // held and written in UTC).
+        {"daily-paris-changed.ics", "daily-paris-changed@desktop.example", "SUMMARY:Morning round", 5, true, "GMT", 13, 9},
         // A counted yearly leap day, shown one by one, keeps its rule as the file spelt it.
         {"yearly-all-day-counted.ics", "leap-anniversary@desktop.example", "SUMMARY:Leap anniversary", 0},
         // The same with zone support turned off afterwards: back on the machine's clock.
@@ -426,6 +434,8 @@ TEST_F(ForeignFilesTest, ARenameKeepsEveryPropertyTheUserDidNotTouch)
             QList<std::pair<Date, Date>> now;
             for (const CalEventPtr& event : occurrencesChecked(uid, from, to)) {
                 now.append({event->startDate(), event->endDate()});
+                // A changed occurrence with a title of its own keeps it.
+                if (event->isDetached() && event->title() != QString::fromLatin1(c.title).section(QLatin1Char(':'), 1)) continue;
                 EXPECT_EQ(event->title(), QStringLiteral("Renamed"));
             }
             EXPECT_EQ(now, before);
