@@ -34,9 +34,9 @@ const CoreData* readManager()
     return CoreData::shared();
 }
 
-// The table zone of exactly that name. The table's search matches any part
-// of a zone's label: "GMT" is in every label, and the display zone "GMT"
-// was taken for the machine's zone missing from the table.
+// The table zone of exactly that name. The table's search is the pickers'
+// (parts of labels, offsets): it does not find the display zone "GMT",
+// which was then taken for a machine zone the table lacks.
 qint64 tableIdOfExactName(const CoreData* data, const QString& name)
 {
     if (name.isEmpty()) return 0;
