@@ -194,6 +194,12 @@ public:
     // zones: boxes that start together stand side by side, never one over
     // another where only the top one could be read.
     static TaskList takeQuarterGroup(TaskList& events, const Date& day);
+    // The shown quarter hour an event starts in on `day` (its start there,
+    // or the day's first), as a number that orders by the clock's reading:
+    // on the autumn night both passes of the repeated hour read the same,
+    // and their events, drawn at one height, stand side by side. Sort by
+    // it, then by the start, before taking the groups.
+    static qint64 shownQuarterOnDay(const Task& event, const Date& day);
 
     // ---- drops ---------------------------------------------------------------
     // The time of day a dropped image whose top is at y of the document

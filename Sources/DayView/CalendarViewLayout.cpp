@@ -1,6 +1,7 @@
 #include "CalendarView.h"
 
 #include "CoreData.h"
+#include "GregorianCalendar.h"
 #include "Task.h"
 #include "Utilities.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -54,19 +56,20 @@ Date shownStartOf(const Task& item)
 
 }  // namespace
 
+qint64 CalendarView::shownQuarterOnDay(const Task& event, const Date& day)
+{
+    const Date start = shownStartOf(event);
+    const DateFields f = GregorianCalendar::fields(Utilities::compareDateNoTime(start, day) < 0 ? day : start);
+    return ((qint64(f.year) * 13 + f.month) * 32 + f.day) * 96 + f.hour * 4 + f.minute / 15;
+}
+
 TaskList CalendarView::takeQuarterGroup(TaskList& events, const Date& day)
 {
     TaskList group{events.takeFirst()};
-    // The list runs in start order: the group is the run at its head.
-    const auto startOnDay = [&day](const Task& item) {
-        const Date start = shownStartOf(item);
-        return Utilities::compareDateNoTime(start, day) < 0 ? day : start;
-    };
-    const Date quarter = Utilities::roundDown15MinutesForDate(startOnDay(*group.front()));
+    // The list runs in shown order: the group is the run at its head.
+    const qint64 quarter = shownQuarterOnDay(*group.front(), day);
     qsizetype taken = 0;
-    while (taken < events.size() &&
-           Utilities::compareDateNoSecond(Utilities::roundDown15MinutesForDate(startOnDay(*events[taken])), quarter) == 0)
-        ++taken;
+    while (taken < events.size() && shownQuarterOnDay(*events[taken], day) == quarter) ++taken;
     group.append(events.mid(0, taken));
     events.remove(0, taken);
     return group;
@@ -106,9 +109,18 @@ std::vector<CalendarView::EventBox> CalendarView::layOutEvents(TaskList events,
     // Groups are runs of one shown quarter hour, so the run order is the
     // shown start: by their own starts the events of another zone would
     // break every run into boxes of one.
-    std::stable_sort(events.begin(), events.end(), [](const TaskPtr& a, const TaskPtr& b) {
-        return shownStartOf(*a) < shownStartOf(*b);
-    });
+    {
+        // Keys worked out once: a crowded day sorts thousands.
+        std::vector<std::tuple<qint64, Date, TaskPtr>> keyed;
+        keyed.reserve(size_t(events.size()));
+        for (const TaskPtr& event : std::as_const(events))
+            keyed.emplace_back(shownQuarterOnDay(*event, shownDay), shownStartOf(*event), event);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+            return std::get<1>(a) < std::get<1>(b);
+        });
+        for (qsizetype i = 0; i < events.size(); ++i) events[i] = std::get<2>(keyed[size_t(i)]);
+    }
     // However many groups overlap, the indentation stops at half the width.
     const double deepestIndent = std::max(0.0, available / 2);
     int indentCount = 0;

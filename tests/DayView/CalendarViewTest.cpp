@@ -2,6 +2,7 @@
 // boxes, the current-time line and its timer, the pour of planned tasks,
 // selection and day navigation.
 #include "CalendarView.h"
+#include "GregorianCalendar.h"
 
 #include "../Model/TaskTestFixture.h"
 #include "CurrentTimeIndicatorView.h"
@@ -22,6 +23,8 @@
 #include "TimeSlotObject.h"
 
 #include <QApplication>
+
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,19 @@ TEST_F(CalendarViewTest, EventsStartingTogetherShareTheWidthAndOverlapsAreIndent
     EXPECT_EQ(boxNamed(QStringLiteral("nine"))->frame(), QRectF(55, 9 * 46 + 23, a / 2 - 2, 50 * 46 / 60.0));
     EXPECT_EQ(boxNamed(QStringLiteral("nine ten"))->frame().x(), 55 + a / 2);
     EXPECT_EQ(boxNamed(QStringLiteral("New York"))->frame(), QRectF(60, 9.5 * 46 + 23, a - 7, 23));
+
+    // On the autumn night both passes of 02:00 are drawn at one height:
+    // their events stand side by side, not one over the other.
+    showDay(localDate(2014, 10, 26));
+    const Date summerTwo = GregorianCalendar::dateFromFields(2014, 10, 26, 0, 0, 0, QTimeZone::utc());
+    for (const auto& [name, hours] : {std::pair{"summer two", 0.0}, {"summer half past", 0.5}, {"winter two", 1.0}})
+        addEvent(QString::fromLatin1(name), summerTwo.dateByAddingTimeInterval(hours * 3600),
+                 summerTwo.dateByAddingTimeInterval(hours * 3600 + 900));
+    grid().reloadData();
+    ASSERT_EQ(grid().eventBoxes().size(), 3u);
+    EXPECT_EQ(boxNamed(QStringLiteral("summer two"))->frame().topLeft(), QPointF(55, 2 * 46 + 23));
+    EXPECT_EQ(boxNamed(QStringLiteral("winter two"))->frame().topLeft(), QPointF(55 + a / 2, 2 * 46 + 23));
+    EXPECT_EQ(boxNamed(QStringLiteral("summer half past"))->frame().y(), 2.5 * 46 + 23);
 }
 
 // Shown in Paris, a daily series of another zone is on the day of its shown

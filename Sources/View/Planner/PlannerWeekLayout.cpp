@@ -228,11 +228,19 @@ void GridColumnPass::place(int d, const Date& dayDate)
     if (found == days.end() || found->second.isEmpty()) return;
     TaskList& list = found->second;
     // In shown order, the order the quarter-hour groups are taken in.
-    std::stable_sort(list.begin(), list.end(), [](const TaskPtr& a, const TaskPtr& b) {
-        const Date aStart = weekLayoutShownStart(*a), bStart = weekLayoutShownStart(*b);
-        if (aStart != bStart) return aStart < bStart;
-        return a->duration() > b->duration();
-    });
+    {
+        // Keys worked out once: a crowded day sorts thousands.
+        std::vector<std::pair<qint64, TaskPtr>> keyed;
+        keyed.reserve(size_t(list.size()));
+        for (const TaskPtr& event : std::as_const(list)) keyed.emplace_back(CalendarView::shownQuarterOnDay(*event, dayDate), event);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            const Date aStart = weekLayoutShownStart(*a.second), bStart = weekLayoutShownStart(*b.second);
+            if (aStart != bStart) return aStart < bStart;
+            return a.second->duration() > b.second->duration();
+        });
+        for (qsizetype i = 0; i < list.size(); ++i) list[i] = keyed[size_t(i)].second;
+    }
     const size_t columnStart = out.size();
     double dayBottom = 0;
     int level = 0;
